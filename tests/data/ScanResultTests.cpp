@@ -1,0 +1,63 @@
+#include "zarvo/data/ScanResult.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvo;
+
+namespace
+{
+juce::PluginDescription makeDescription (const juce::String& name)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    return d;
+}
+}
+
+TEST (FileScanResult, FactoriesSetStatusAndMessage)
+{
+    const juce::File file ("/tmp/a.vst3");
+    const auto now = juce::Time::getCurrentTime();
+    const auto duration = juce::RelativeTime::milliseconds (1234);
+
+    const auto timedOut = FileScanResult::timedOut (file, now, duration);
+    EXPECT_EQ (timedOut.getStatus(), (int) FileScanResult::Status::timedOut);
+    EXPECT_EQ (timedOut.getMessage(), "Scan timed out");
+    EXPECT_TRUE (timedOut.getDescriptions().empty());
+    EXPECT_EQ (timedOut.getDuration(), duration);
+
+    const auto empty = FileScanResult::scanned (file, now, duration, "<?xml?>", {});
+    EXPECT_EQ (empty.getStatus(), 0);
+    EXPECT_TRUE (empty.getDescriptions().empty());
+
+    const auto failed = FileScanResult::failed (file, now, duration, "boom");
+    EXPECT_EQ (failed.getStatus(), (int) FileScanResult::Status::failed);
+    EXPECT_EQ (failed.getMessage(), "boom");
+    EXPECT_EQ (failed.getFile(), file);
+    EXPECT_EQ (failed.getTime(), now);
+}
+
+TEST (ScanResult, FindFileResultMatchesFullPathExactly)
+{
+    ScanResult result;
+    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), {}, {}, "first"));
+    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), {}, {}, "second"));
+
+    ASSERT_TRUE (result.findFileResult ("/tmp/A.vst3").has_value());
+    EXPECT_EQ (result.findFileResult ("/tmp/A.vst3")->getMessage(), "first");
+    EXPECT_FALSE (result.findFileResult ("/tmp/a.vst3").has_value());
+}
+
+TEST (ScanResult, CopiesAreIndependent)
+{
+    ScanResult original;
+    original.format = PluginFormat::Type::VST3;
+    original.fileResults.push_back (FileScanResult::scanned (juce::File ("/tmp/x"), {}, {}, "m", { makeDescription ("One") }));
+
+    auto copy = original;
+    copy.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/y"), {}, {}, "f"));
+
+    ASSERT_EQ (original.fileResults.size(), 1u);
+    EXPECT_EQ (copy.fileResults.size(), 2u);
+    EXPECT_EQ (copy.fileResults[0].getDescriptions()[0].name, "One");
+}
