@@ -40,8 +40,8 @@ TEST (FileScanResult, FactoriesSetStatusAndMessage)
 TEST (ScanResult, FindFileResultMatchesFullPathExactly)
 {
     ScanResult result;
-    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), {}, {}, "first"));
-    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), {}, {}, "second"));
+    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), juce::Time(), juce::RelativeTime(), "first"));
+    result.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/A.vst3"), juce::Time(), juce::RelativeTime(), "second"));
 
     ASSERT_TRUE (result.findFileResult ("/tmp/A.vst3").has_value());
     EXPECT_EQ (result.findFileResult ("/tmp/A.vst3")->getMessage(), "first");
@@ -52,10 +52,10 @@ TEST (ScanResult, CopiesAreIndependent)
 {
     ScanResult original;
     original.format = PluginFormat::Type::VST3;
-    original.fileResults.push_back (FileScanResult::scanned (juce::File ("/tmp/x"), {}, {}, "m", { makeDescription ("One") }));
+    original.fileResults.push_back (FileScanResult::scanned (juce::File ("/tmp/x"), juce::Time(), juce::RelativeTime(), "m", { makeDescription ("One") }));
 
     auto copy = original;
-    copy.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/y"), {}, {}, "f"));
+    copy.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/y"), juce::Time(), juce::RelativeTime(), "f"));
 
     ASSERT_EQ (original.fileResults.size(), 1u);
     EXPECT_EQ (copy.fileResults.size(), 2u);
