@@ -3,6 +3,26 @@
 namespace zarvo
 {
 
+namespace
+{
+/** Collects written text with amortised growth. JUCE's memory stream grows by at most a
+    megabyte at a time, which makes the text of a list of many thousands of plug-ins cost
+    quadratic copying. */
+class TextCollector final : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override                 { return false; }
+    juce::int64 getPosition() override                      { return static_cast<juce::int64> (text.size()); }
+    bool write (const void* data, size_t numBytes) override { text.append (static_cast<const char*> (data), numBytes); return true; }
+
+    juce::String toString() const                           { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); }
+
+private:
+    std::string text;
+};
+} // namespace
+
 namespace Keys
 {
 constexpr const char* pluginList = "pluginList";
@@ -52,7 +72,10 @@ std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const
 
 void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)
 {
-    properties.setValue (key, &xml);
+    // The same single-line text without a header that the property set would make itself.
+    TextCollector out;
+    xml.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    properties.setValue (key, out.toString());
 }
 
 juce::FileSearchPath Settings::getSearchPath (juce::StringRef key, PluginFormat::Type format) const
