@@ -123,6 +123,31 @@ static void WriteListXml (benchmark::State& state)
 }
 BENCHMARK (WriteListXml)->Apply (sizes);
 
+static void BuildListElements (benchmark::State& state)
+{
+    PluginList list;
+    fillList (list, (int) state.range (0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (list.toXml().get());
+}
+BENCHMARK (BuildListElements)->Apply (sizes);
+
+static void WriteListText (benchmark::State& state)
+{
+    PluginList list;
+    fillList (list, (int) state.range (0));
+    const auto xml = list.toXml();
+
+    for (auto _ : state)
+    {
+        juce::MemoryOutputStream out (64 << 20);
+        xml->writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        benchmark::DoNotOptimize (out.getDataSize());
+    }
+}
+BENCHMARK (WriteListText)->Apply (sizes);
+
 static void ReadListXml (benchmark::State& state)
 {
     TemporarySettings stored;
