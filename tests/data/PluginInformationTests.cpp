@@ -9,7 +9,7 @@ using namespace zarvo::test;
 
 TEST (PluginInformation, XmlRoundTrip)
 {
-    setTimeZone ("America/New_York");
+    setTimeZone ("EST5EDT,M3.2.0,M11.1.0");   // New York rules, no time-zone database needed
 
     auto description = makeDescription (0x1234abcd, "VST3", "1.2.3", "/plugins/A.vst3", "Alpha");
     description.category = "Fx|Delay";

@@ -28,7 +28,7 @@ struct Application
 class StoredInformationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { setTimeZone ("Europe/Berlin"); }
+    void SetUp() override { setTimeZone ("CET-1CEST,M3.5.0,M10.5.0/3"); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TemporaryFolder folder;

@@ -65,6 +65,8 @@ bool PluginList::fromXml (juce::XmlElement& xml)
     if (version == 0)
         return true;
 
+    plugins.reserve (plugins.size() + static_cast<size_t> (xml.getNumChildElements()));
+
     for (auto* child : xml.getChildIterator())
     {
         PluginInformation plugin;
