@@ -7,7 +7,7 @@ packages=(
     g++ make cmake ninja-build pkg-config ccache
     juce-modules-source
     libgtest-dev libbenchmark-dev
-    libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
+    libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps
 )
 
