@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-using zarvo::CredentialStore;
+using Store = zarvo::CredentialStore;
 
 namespace
 {
-const juce::String target { "www.zarvo.example" };
 
 /** Asks the keyring through another client, so the test sees what is really stored. */
 juce::String secretTool (const juce::StringArray& arguments)
@@ -33,14 +32,22 @@ int countStoredItems (const juce::String& forTarget)
 
     return count;
 }
+/** Targets of its own for each test, so the tests also hold when they share a keyring. */
+class CredentialStore : public testing::Test
+{
+protected:
+    const juce::String testName { testing::UnitTest::GetInstance()->current_test_info()->name() };
+    const juce::String target { "www.zarvo.example/" + testName };
+    const juce::String otherTarget { "other.example/" + testName };
+};
 } // namespace
 
-TEST (CredentialStore, WrittenLoginReadsBackExactlyAsStored)
+TEST_F (CredentialStore, WrittenLoginReadsBackExactlyAsStored)
 {
-    EXPECT_FALSE (CredentialStore::read (target).has_value());
-    EXPECT_FALSE (CredentialStore::write (target, { "alice", "abc" })) << "false means written";
+    EXPECT_FALSE (Store::read (target).has_value());
+    EXPECT_FALSE (Store::write (target, { "alice", "abc" })) << "false means written";
 
-    const auto stored = CredentialStore::read (target);
+    const auto stored = Store::read (target);
     ASSERT_TRUE (stored.has_value());
     EXPECT_EQ (stored->first, "alice");
     EXPECT_EQ (stored->second, "abc");
@@ -49,52 +56,52 @@ TEST (CredentialStore, WrittenLoginReadsBackExactlyAsStored)
     EXPECT_EQ (secretTool ({ "lookup", "target", target }), "abc");
 }
 
-TEST (CredentialStore, NonAsciiTextsRoundTrip)
+TEST_F (CredentialStore, NonAsciiTextsRoundTrip)
 {
     const auto user = juce::String::fromUTF8 ("J\xc3\xbcrgen \xe6\x97\xa5\xe6\x9c\xac");
     const auto password = juce::String::fromUTF8 ("p\xc3\xa4ss \xe2\x82\xac \xf0\x9f\x8e\xb9");
 
-    ASSERT_FALSE (CredentialStore::write (target, { user, password }));
+    ASSERT_FALSE (Store::write (target, { user, password }));
 
-    const auto stored = CredentialStore::read (target);
+    const auto stored = Store::read (target);
     ASSERT_TRUE (stored.has_value());
     EXPECT_EQ (stored->first, user);
     EXPECT_EQ (stored->second, password);
 }
 
-TEST (CredentialStore, StoreIfCompleteWritesNothingWhenATextIsMissing)
+TEST_F (CredentialStore, StoreIfCompleteWritesNothingWhenATextIsMissing)
 {
-    ASSERT_FALSE (CredentialStore::storeIfComplete (target, { "alice", "first" }));
+    ASSERT_FALSE (Store::storeIfComplete (target, { "alice", "first" }));
 
-    EXPECT_FALSE (CredentialStore::storeIfComplete (target, { "bob", "" }));
-    EXPECT_FALSE (CredentialStore::storeIfComplete (target, { "", "second" }));
+    EXPECT_FALSE (Store::storeIfComplete (target, { "bob", "" }));
+    EXPECT_FALSE (Store::storeIfComplete (target, { "", "second" }));
 
-    const auto stored = CredentialStore::read (target);
+    const auto stored = Store::read (target);
     ASSERT_TRUE (stored.has_value());
-    EXPECT_EQ (*stored, (CredentialStore::Credential { "alice", "first" }));
+    EXPECT_EQ (*stored, (Store::Credential { "alice", "first" }));
 }
 
-TEST (CredentialStore, WritingAgainReplacesTheTargetsLoginWhateverItsUser)
+TEST_F (CredentialStore, WritingAgainReplacesTheTargetsLoginWhateverItsUser)
 {
-    ASSERT_FALSE (CredentialStore::write (target, { "alice", "one" }));
-    ASSERT_FALSE (CredentialStore::write (target, { "alice", "two" }));
-    ASSERT_FALSE (CredentialStore::write (target, { "bob", "three" }));
-    ASSERT_FALSE (CredentialStore::write ("other.example", { "carol", "four" }));
+    ASSERT_FALSE (Store::write (target, { "alice", "one" }));
+    ASSERT_FALSE (Store::write (target, { "alice", "two" }));
+    ASSERT_FALSE (Store::write (target, { "bob", "three" }));
+    ASSERT_FALSE (Store::write (otherTarget, { "carol", "four" }));
 
     EXPECT_EQ (countStoredItems (target), 1);
-    EXPECT_EQ (CredentialStore::read (target), (CredentialStore::Credential { "bob", "three" }));
-    EXPECT_EQ (CredentialStore::read ("other.example"), (CredentialStore::Credential { "carol", "four" }));
+    EXPECT_EQ (Store::read (target), (Store::Credential { "bob", "three" }));
+    EXPECT_EQ (Store::read (otherTarget), (Store::Credential { "carol", "four" }));
 }
 
-TEST (CredentialStore, RemoveForgetsOnlyTheTarget)
+TEST_F (CredentialStore, RemoveForgetsOnlyTheTarget)
 {
-    EXPECT_TRUE (CredentialStore::remove (target)) << "nothing to remove counts as a failure";
+    EXPECT_TRUE (Store::remove (target)) << "nothing to remove counts as a failure";
 
-    ASSERT_FALSE (CredentialStore::write (target, { "alice", "abc" }));
-    ASSERT_FALSE (CredentialStore::write ("other.example", { "carol", "four" }));
+    ASSERT_FALSE (Store::write (target, { "alice", "abc" }));
+    ASSERT_FALSE (Store::write (otherTarget, { "carol", "four" }));
 
-    EXPECT_FALSE (CredentialStore::remove (target));
-    EXPECT_FALSE (CredentialStore::read (target).has_value());
-    EXPECT_TRUE (CredentialStore::read ("other.example").has_value());
-    EXPECT_TRUE (CredentialStore::remove (target));
+    EXPECT_FALSE (Store::remove (target));
+    EXPECT_FALSE (Store::read (target).has_value());
+    EXPECT_TRUE (Store::read (otherTarget).has_value());
+    EXPECT_TRUE (Store::remove (target));
 }

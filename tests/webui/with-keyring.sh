@@ -20,13 +20,36 @@ fi
 
 shift
 
+# Ends the keyring daemons of this run only: those whose home is our temporary one.
+stop_keyring() {
+    local pid
+    for pid in $(pgrep -x gnome-keyring-d 2>/dev/null); do
+        if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HOME=$HOME"; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+}
+trap stop_keyring EXIT
+
 # The daemonized keyring returns once it serves the bus; --unlock creates the
 # login keyring with the password from standard input and opens it.
 echo -n "zarvo-test-password" | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
 
-keyring_pid=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-              org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk '{print $2}')
-trap 'kill "$keyring_pid" 2>/dev/null || true' EXIT
+# The daemon may still be taking its bus name when it returns; wait for it.
+ready=
+for _ in $(seq 300); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+        ready=1
+        break
+    fi
+    sleep 0.1
+done
+
+if [[ -z "$ready" ]]; then
+    echo "with-keyring.sh: the keyring did not come up" >&2
+    exit 1
+fi
 
 status=0
 "$@" || status=$?
