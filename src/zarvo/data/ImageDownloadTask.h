@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace zarvo
+{
+
+/** Downloads one address into a file on a thread of its own. Unlike the task that JUCE's
+    URL::downloadToFile makes, it also connects on that thread, so the caller never blocks on
+    the network and destroying the task cancels it at any stage, connecting included. */
+class ImageDownloadTask final : public juce::URL::DownloadTask,
+                                private juce::Thread
+{
+public:
+    /** Starts at once. The listener hears `finished` on the download thread unless the task is
+        being destroyed. The time-out bounds connecting and stalls of the transfer. */
+    ImageDownloadTask (const juce::URL& url, const juce::File& target,
+                       juce::URL::DownloadTaskListener* listener, int timeoutMs);
+
+    /** Cancels the transfer and waits for the thread, which ends promptly once cancelled. */
+    ~ImageDownloadTask() override;
+
+    /** Makes a running transfer end soon, without waiting for it. */
+    void cancel();
+
+    bool hasFinished() const noexcept   { return done.load(); }
+    bool succeeded() const noexcept     { return done.load() && ! failed.load(); }
+
+private:
+    void run() override;
+    bool transfer();
+
+    juce::WebInputStream stream;
+    juce::URL::DownloadTaskListener* const listener;
+    std::atomic<bool> done { false }, failed { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageDownloadTask)
+};
+
+} // namespace zarvo

@@ -1,0 +1,272 @@
+#include "zarvo/data/PluginList.h"
+
+namespace zarvo
+{
+
+namespace
+{
+// Descriptions whose format name is unknown get a format value of their own: they match each
+// other by id, and never an entry of a real format.
+constexpr uint64_t unknownFormat = 0xff;
+} // namespace
+
+PluginList::Key PluginList::keyOf (const juce::PluginDescription& description)
+{
+    const auto format = PluginInformation::formatOf (description);
+    const uint64_t formatBits = format.has_value() ? static_cast<uint64_t> (*format) : unknownFormat;
+    return (formatBits << 32) | static_cast<uint32_t> (description.uniqueId);
+}
+
+std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
+{
+    if (const auto found = firstById.find (uniqueId); found != firstById.end())
+        return found->second;
+
+    return std::nullopt;
+}
+
+void PluginList::indexAppended (size_t position)
+{
+    const auto& description = plugins[position].getDescription();
+    firstById.try_emplace (description.uniqueId, position);
+    firstByKey.try_emplace (keyOf (description), position);
+}
+
+void PluginList::rebuildIndex()
+{
+    firstById.clear();
+    firstByKey.clear();
+    firstById.reserve (plugins.size());
+    firstByKey.reserve (plugins.size());
+
+    for (size_t i = 0; i < plugins.size(); ++i)
+        indexAppended (i);
+}
+
+std::unique_ptr<juce::XmlElement> PluginList::toXml() const
+{
+    auto xml = std::make_unique<juce::XmlElement> ("Plugins");
+    xml->setAttribute ("version", 1);
+
+    // Appending a child walks the whole child list; prepending from the back keeps this linear.
+    for (auto it = plugins.rbegin(); it != plugins.rend(); ++it)
+        xml->prependChildElement (it->toXml().release());
+
+    return xml;
+}
+
+bool PluginList::fromXml (juce::XmlElement& xml)
+{
+    if (! xml.hasTagName ("Plugins"))
+        return false;
+
+    version = xml.getIntAttribute ("version");
+
+    if (version == 0)
+        return true;
+
+    for (auto* child : xml.getChildIterator())
+    {
+        PluginInformation plugin;
+
+        if (plugin.fromXml (*child))
+        {
+            plugins.push_back (std::move (plugin));
+            indexAppended (plugins.size() - 1);
+        }
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+std::vector<PluginInformation> PluginList::getPlugins (bool includeExcluded) const
+{
+    std::vector<PluginInformation> result;
+    result.reserve (plugins.size());
+
+    for (const auto& plugin : plugins)
+        if (includeExcluded || ! plugin.isExcludedFromSync())
+            result.push_back (plugin);
+
+    return result;
+}
+
+std::optional<PluginInformation> PluginList::find (int32_t uniqueId) const
+{
+    if (const auto position = indexOf (uniqueId))
+        return plugins[*position];
+
+    return std::nullopt;
+}
+
+PluginStatistics PluginList::getStatistics() const
+{
+    PluginStatistics statistics;
+
+    for (const auto& plugin : plugins)
+        statistics += plugin.getStatistics();
+
+    return statistics;
+}
+
+void PluginList::remove (int32_t uniqueId)
+{
+    if (const auto position = indexOf (uniqueId))
+    {
+        plugins.erase (plugins.begin() + static_cast<std::ptrdiff_t> (*position));
+        rebuildIndex();
+        sendChangeMessage();
+    }
+}
+
+void PluginList::setExcludedFromSync (int32_t uniqueId, bool shouldBeExcluded)
+{
+    if (const auto position = indexOf (uniqueId))
+    {
+        plugins[*position].setExcludedFromSync (shouldBeExcluded);
+        sendChangeMessage();
+    }
+}
+
+void PluginList::setHidden (int32_t uniqueId, bool shouldBeHidden)
+{
+    if (const auto position = indexOf (uniqueId))
+    {
+        plugins[*position].setHidden (shouldBeHidden);
+        sendChangeMessage();
+    }
+}
+
+void PluginList::clear()
+{
+    plugins.clear();
+    rebuildIndex();
+    sendChangeMessage();
+}
+
+void PluginList::addOrUpdate (PluginInformation plugin)
+{
+    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())); found != firstByKey.end())
+    {
+        plugins[found->second].setDescription (plugin.getDescription());
+        return;
+    }
+
+    plugins.push_back (std::move (plugin));
+    indexAppended (plugins.size() - 1);
+}
+
+void PluginList::removePlugin (const juce::PluginDescription& description)
+{
+    if (! PluginInformation::formatOf (description).has_value())
+        return;
+
+    const auto key = keyOf (description);
+
+    if (! firstByKey.contains (key))
+        return;
+
+    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return keyOf (plugin.getDescription()) == key; });
+    rebuildIndex();
+}
+
+void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
+{
+    // The same outcome as calling addOrUpdate and removePlugin for each change in turn, but
+    // removals only mark their entries and the list is compacted once at the end, so a rescan
+    // that removes thousands of plug-ins stays linear.
+    std::unordered_map<Key, std::vector<size_t>> positionsByKey;
+    positionsByKey.reserve (plugins.size());
+
+    for (size_t i = 0; i < plugins.size(); ++i)
+        positionsByKey[keyOf (plugins[i].getDescription())].push_back (i);
+
+    std::vector<bool> removed (plugins.size(), false);
+
+    const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
+    {
+        auto& positions = positionsByKey[keyOf (description)];
+
+        if (! positions.empty())
+        {
+            plugins[positions.front()].setDescription (description);
+            return;
+        }
+
+        positions.push_back (plugins.size());
+        plugins.emplace_back (description);
+        removed.push_back (false);
+    };
+
+    for (const auto& change : changes)
+    {
+        if (const auto* added = std::get_if<ScanReport::AddedPlugin> (&change))
+        {
+            addOrUpdateDescription (added->description);
+        }
+        else if (const auto* updated = std::get_if<ScanReport::UpdatedPlugin> (&change))
+        {
+            addOrUpdateDescription (updated->description);
+        }
+        else if (const auto* gone = std::get_if<ScanReport::RemovedPlugin> (&change))
+        {
+            if (! PluginInformation::formatOf (gone->description).has_value())
+                continue;
+
+            if (const auto found = positionsByKey.find (keyOf (gone->description)); found != positionsByKey.end())
+            {
+                for (auto position : found->second)
+                    removed[position] = true;
+
+                found->second.clear();
+            }
+        }
+    }
+
+    size_t kept = 0;
+
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        if (removed[i])
+            continue;
+
+        if (kept != i)
+            plugins[kept] = std::move (plugins[i]);
+
+        ++kept;
+    }
+
+    plugins.resize (kept);
+    rebuildIndex();
+    sendChangeMessage();
+}
+
+std::vector<int32_t> PluginList::applyProductEntries (std::span<const ProductEntry> entries)
+{
+    const auto now = juce::Time::getCurrentTime();
+    std::vector<int32_t> changedIds;
+    bool touchedAny = false;
+
+    for (const auto& entry : entries)
+    {
+        if (const auto position = indexOf (entry.uid))
+        {
+            auto& plugin = plugins[*position];
+            plugin.setLastSyncedTime (now);
+            touchedAny = true;
+
+            if (! plugin.updateProductEntry (entry))
+                changedIds.push_back (entry.uid);
+        }
+    }
+
+    // A sync that changes no entry still moves the sync times; without a change message they
+    // would never reach the stored list.
+    if (touchedAny)
+        sendChangeMessage();
+
+    return changedIds;
+}
+
+} // namespace zarvo

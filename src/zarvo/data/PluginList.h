@@ -1,0 +1,77 @@
+#pragma once
+
+#include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/ScanReport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace zarvo
+{
+
+/** The installed plug-ins, in list order. Entries are found by unique id alone (the first in
+    list order) or, for the changes of a scan, by unique id and format. Lookups are hashed, so
+    a list of many thousands of plug-ins stays quick. Message thread only. */
+class PluginList final : public juce::ChangeBroadcaster
+{
+public:
+    PluginList() = default;
+
+    int32_t getVersion() const noexcept                         { return version; }
+    void setCurrentVersion() noexcept                           { version = 1; }
+
+    int size() const noexcept                                   { return static_cast<int> (plugins.size()); }
+    const PluginInformation& getPluginAt (int position) const  { return plugins[static_cast<size_t> (position)]; }
+
+    /** A "Plugins" element of version 1 with one "PluginInformation" per entry. */
+    std::unique_ptr<juce::XmlElement> toXml() const;
+
+    /** Appends the entries of a stored list. A list stored without a schema version is dropped.
+        The element is not changed (a child's tag is renamed while it is read, then put back). */
+    bool fromXml (juce::XmlElement& xml);
+
+    std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
+    std::optional<PluginInformation> find (int32_t uniqueId) const;
+    bool contains (int32_t uniqueId) const                      { return firstById.contains (uniqueId); }
+    PluginStatistics getStatistics() const;
+
+    void remove (int32_t uniqueId);
+    void setExcludedFromSync (int32_t uniqueId, bool shouldBeExcluded);
+    void setHidden (int32_t uniqueId, bool shouldBeHidden);
+    void clear();
+
+    /** Applies the changes of a scan report in order, then sends one change message. */
+    void applyChanges (std::span<const ScanReport::Change> changes);
+
+    /** Merges Product Database answers into the plug-ins with their uids and stamps those
+        plug-ins with the current time. Returns the ids whose entry changed. Sends one change
+        message when any plug-in was touched, so that the new sync times are stored too. */
+    std::vector<int32_t> applyProductEntries (std::span<const ProductEntry> entries);
+
+    /** Replaces the description of the entry with the same id and format, or appends. */
+    void addOrUpdate (PluginInformation plugin);
+
+    /** Erases every entry with the description's id and format. */
+    void removePlugin (const juce::PluginDescription& description);
+
+private:
+    using Key = uint64_t;
+
+    static Key keyOf (const juce::PluginDescription& description);
+    std::optional<size_t> indexOf (int32_t uniqueId) const;
+    void indexAppended (size_t position);
+    void rebuildIndex();
+
+    int32_t version = -1;
+    std::vector<PluginInformation> plugins;
+    std::unordered_map<int32_t, size_t> firstById;
+    std::unordered_map<Key, size_t> firstByKey;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
+};
+
+} // namespace zarvo

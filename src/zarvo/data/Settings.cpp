@@ -1,0 +1,124 @@
+#include "zarvo/data/Settings.h"
+
+namespace zarvo
+{
+
+namespace
+{
+/** Collects written text with amortised growth. JUCE's memory stream grows by at most a
+    megabyte at a time, which makes the text of a list of many thousands of plug-ins cost
+    quadratic copying. */
+class TextCollector final : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override                 { return false; }
+    juce::int64 getPosition() override                      { return static_cast<juce::int64> (text.size()); }
+    bool write (const void* data, size_t numBytes) override { text.append (static_cast<const char*> (data), numBytes); return true; }
+
+    juce::String toString() const                           { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); }
+
+private:
+    std::string text;
+};
+} // namespace
+
+namespace Keys
+{
+constexpr const char* pluginList = "pluginList";
+constexpr const char* brandList = "brandList";
+constexpr const char* config = "config";
+constexpr const char* createEntryDefaults = "createEntryDefaults";
+constexpr const char* uiScaleFactor = "uiScaleFactor";
+constexpr const char* localDevelopmentAvailable = "localDevelopmentAvailable";
+constexpr const char* localDevelopment = "localDevelopment";
+constexpr const char* pluginListHeaderLayout = "pluginListHeaderLayout";
+constexpr const char* pluginFormatFilter = "pluginFormatFilter";
+constexpr const char* httpLogging = "httpLogging";
+constexpr const char* scanTimeoutMs = "scanTimeoutMs";
+constexpr const char* httpTimeoutMs = "httpTimeoutMs";
+constexpr const char* scanPathClap = "lastPluginScanPath_CLAP";
+constexpr const char* scanPathKontakt = "lastPluginScanPath_Kontakt";
+constexpr const char* scanPathVst3 = "lastPluginScanPath_VST3";
+constexpr const char* askToLeaveZarvoWebsite = "askToLeaveZarvoWebsite";
+} // namespace Keys
+
+Settings::Settings (juce::PropertiesFile& propertiesFile)
+    : properties (propertiesFile)
+{
+    properties.addChangeListener (this);
+}
+
+Settings::~Settings()
+{
+    properties.removeChangeListener (this);
+}
+
+void Settings::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &properties)
+        sendChangeMessage();
+}
+
+juce::File Settings::getSettingsFile() const
+{
+    return properties.getFile();
+}
+
+std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const
+{
+    return properties.getXmlValue (key);
+}
+
+void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)
+{
+    // The same single-line text without a header that the property set would make itself.
+    TextCollector out;
+    xml.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    properties.setValue (key, out.toString());
+}
+
+juce::FileSearchPath Settings::getSearchPath (juce::StringRef key, PluginFormat::Type format) const
+{
+    return juce::FileSearchPath (properties.getValue (key, PluginFormat::getDefaultSearchPaths (format).toString()));
+}
+
+std::unique_ptr<juce::XmlElement> Settings::getPluginListXml() const          { return getXml (Keys::pluginList); }
+void Settings::setPluginListXml (const juce::XmlElement& xml)                 { setXml (Keys::pluginList, xml); }
+std::unique_ptr<juce::XmlElement> Settings::getBrandListXml() const           { return getXml (Keys::brandList); }
+void Settings::setBrandListXml (const juce::XmlElement& xml)                  { setXml (Keys::brandList, xml); }
+std::unique_ptr<juce::XmlElement> Settings::getConfigXml() const              { return getXml (Keys::config); }
+void Settings::setConfigXml (const juce::XmlElement& xml)                     { setXml (Keys::config, xml); }
+std::unique_ptr<juce::XmlElement> Settings::getCreateEntryDefaultsXml() const { return getXml (Keys::createEntryDefaults); }
+void Settings::setCreateEntryDefaultsXml (const juce::XmlElement& xml)        { setXml (Keys::createEntryDefaults, xml); }
+void Settings::removeCreateEntryDefaults()                                    { properties.removeValue (Keys::createEntryDefaults); }
+
+double Settings::getUiScaleFactor() const              { return properties.getDoubleValue (Keys::uiScaleFactor, 1.0); }
+void Settings::setUiScaleFactor (double factor)        { properties.setValue (Keys::uiScaleFactor, juce::jlimit (1.0, 2.0, factor)); }
+
+bool Settings::isLocalDevelopmentAvailable() const     { return properties.getBoolValue (Keys::localDevelopmentAvailable, false); }
+bool Settings::isLocalDevelopment() const              { return properties.getBoolValue (Keys::localDevelopment, false); }
+void Settings::setLocalDevelopment (bool b)            { properties.setValue (Keys::localDevelopment, b); }
+
+juce::String Settings::getPluginListHeaderLayout() const                 { return properties.getValue (Keys::pluginListHeaderLayout); }
+void Settings::setPluginListHeaderLayout (const juce::String& layout)    { properties.setValue (Keys::pluginListHeaderLayout, layout); }
+juce::String Settings::getPluginFormatFilter() const                     { return properties.getValue (Keys::pluginFormatFilter); }
+void Settings::setPluginFormatFilter (const juce::String& filter)        { properties.setValue (Keys::pluginFormatFilter, filter); }
+
+bool Settings::isHttpLogging() const                   { return properties.getBoolValue (Keys::httpLogging, false); }
+void Settings::setHttpLogging (bool b)                 { properties.setValue (Keys::httpLogging, b); }
+int Settings::getScanTimeoutMs() const                 { return properties.getIntValue (Keys::scanTimeoutMs, 10000); }
+void Settings::setScanTimeoutMs (int ms)               { properties.setValue (Keys::scanTimeoutMs, ms); }
+int Settings::getHttpTimeoutMs() const                 { return properties.getIntValue (Keys::httpTimeoutMs, 120000); }
+void Settings::setHttpTimeoutMs (int ms)               { properties.setValue (Keys::httpTimeoutMs, ms); }
+
+juce::FileSearchPath Settings::getLastPluginScanPathClap() const                 { return getSearchPath (Keys::scanPathClap, PluginFormat::Type::CLAP); }
+void Settings::setLastPluginScanPathClap (const juce::FileSearchPath& path)     { properties.setValue (Keys::scanPathClap, path.toString()); }
+juce::FileSearchPath Settings::getLastPluginScanPathKontakt() const              { return getSearchPath (Keys::scanPathKontakt, PluginFormat::Type::Kontakt); }
+juce::FileSearchPath Settings::getLastPluginScanPathVst3() const                 { return getSearchPath (Keys::scanPathVst3, PluginFormat::Type::VST3); }
+void Settings::setLastPluginScanPathVst3 (const juce::FileSearchPath& path)     { properties.setValue (Keys::scanPathVst3, path.toString()); }
+
+bool Settings::getAskToLeaveZarvoWebsite() const       { return properties.getBoolValue (Keys::askToLeaveZarvoWebsite, true); }
+void Settings::setAskToLeaveZarvoWebsite (bool b)      { properties.setValue (Keys::askToLeaveZarvoWebsite, b); }
+
+} // namespace zarvo

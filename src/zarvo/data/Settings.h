@@ -1,0 +1,77 @@
+#pragma once
+
+#include "zarvo/data/PluginFormat.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace zarvo
+{
+
+/** Typed access to the user's settings file, one getter and setter per key, and a change
+    message of its own whenever the file's values change. Message thread, except for the
+    search-path getters, which the property set's own lock makes safe on any thread. */
+class Settings final : public juce::ChangeBroadcaster,
+                       private juce::ChangeListener
+{
+public:
+    /** The file belongs to the application's properties and must outlive this object. */
+    explicit Settings (juce::PropertiesFile& properties);
+    ~Settings() override;
+
+    juce::File getSettingsFile() const;
+
+    std::unique_ptr<juce::XmlElement> getPluginListXml() const;
+    void setPluginListXml (const juce::XmlElement& xml);
+    std::unique_ptr<juce::XmlElement> getBrandListXml() const;
+    void setBrandListXml (const juce::XmlElement& xml);
+    std::unique_ptr<juce::XmlElement> getConfigXml() const;
+    void setConfigXml (const juce::XmlElement& xml);
+    std::unique_ptr<juce::XmlElement> getCreateEntryDefaultsXml() const;
+    void setCreateEntryDefaultsXml (const juce::XmlElement& xml);
+    void removeCreateEntryDefaults();
+
+    /** Between 1.0 and 2.0; the setter clamps. */
+    double getUiScaleFactor() const;
+    void setUiScaleFactor (double factor);
+
+    /** Only an edit of the file turns it on. */
+    bool isLocalDevelopmentAvailable() const;
+    bool isLocalDevelopment() const;
+    void setLocalDevelopment (bool shouldUseLocalServer);
+
+    juce::String getPluginListHeaderLayout() const;
+    void setPluginListHeaderLayout (const juce::String& layout);
+    juce::String getPluginFormatFilter() const;
+    void setPluginFormatFilter (const juce::String& filter);
+
+    bool isHttpLogging() const;
+    void setHttpLogging (bool shouldLog);
+    int getScanTimeoutMs() const;
+    void setScanTimeoutMs (int timeoutMs);
+    int getHttpTimeoutMs() const;
+    void setHttpTimeoutMs (int timeoutMs);
+
+    juce::FileSearchPath getLastPluginScanPathClap() const;
+    void setLastPluginScanPathClap (const juce::FileSearchPath& path);
+    juce::FileSearchPath getLastPluginScanPathKontakt() const;
+    juce::FileSearchPath getLastPluginScanPathVst3() const;
+    void setLastPluginScanPathVst3 (const juce::FileSearchPath& path);
+
+    bool getAskToLeaveZarvoWebsite() const;
+    void setAskToLeaveZarvoWebsite (bool shouldAsk);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    std::unique_ptr<juce::XmlElement> getXml (juce::StringRef key) const;
+    void setXml (juce::StringRef key, const juce::XmlElement& xml);
+    juce::FileSearchPath getSearchPath (juce::StringRef key, PluginFormat::Type format) const;
+
+    juce::PropertiesFile& properties;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
+};
+
+} // namespace zarvo

@@ -1,0 +1,77 @@
+#include "zarvo/data/StoredInformation.h"
+
+namespace zarvo
+{
+
+StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
+    : imageCache (dataFolder.getChildFile ("images")),
+      brandList (&imageCache),
+      settings (*properties.getUserSettings())
+{
+    if (auto xml = settings.getPluginListXml())
+        pluginList.fromXml (*xml);
+
+    if (auto xml = settings.getBrandListXml())
+        brandList.fromXml (*xml);
+
+    // Registered only now: a broadcaster without listeners sends nothing, so loading the lists
+    // does not write them straight back.
+    pluginList.addChangeListener (this);
+    brandList.addChangeListener (this);
+}
+
+StoredInformation::~StoredInformation()
+{
+    brandList.removeChangeListener (this);
+    pluginList.removeChangeListener (this);
+}
+
+Config StoredInformation::getConfig() const
+{
+    if (const auto xml = settings.getConfigXml())
+        return Config (*xml);
+
+    return {};
+}
+
+void StoredInformation::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &pluginList)
+    {
+        DBG ("StoredInformation::changeListenerCallback: pluginList changed");
+        pluginList.setCurrentVersion();
+        settings.setPluginListXml (*pluginList.toXml());
+    }
+    else if (source == &brandList)
+    {
+        DBG ("StoredInformation::changeListenerCallback: brandList changed");
+        settings.setBrandListXml (*brandList.toXml());
+    }
+}
+
+juce::File StoredInformation::getDefaultDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Plivenna");
+}
+
+juce::PropertiesFile::Options StoredInformation::getPropertiesFileOptions (const juce::File& dataFolder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Plivenna";
+    options.filenameSuffix = "settings";
+    // An absolute folder name is taken as it is on every platform that JUCE resolves it for.
+    options.folderName = dataFolder.getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.millisecondsBeforeSaving = 5000;
+    return options;
+}
+
+UpdateResult applySyncResponse (StoredInformation& storedInformation, const ReportResponse& response)
+{
+    UpdateResult result;
+    result.updatedPluginIds = storedInformation.getPluginList().applyProductEntries (response.products);
+    result.updatedBrandIds = storedInformation.getBrandList().update (response.brands);
+    return result;
+}
+
+} // namespace zarvo

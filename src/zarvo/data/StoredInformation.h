@@ -1,0 +1,54 @@
+#pragma once
+
+#include "zarvo/data/BrandList.h"
+#include "zarvo/data/Config.h"
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/ReportResponse.h"
+#include "zarvo/data/Settings.h"
+#include "zarvo/data/UpdateResult.h"
+#include "zarvo/data/WebImageCache.h"
+
+namespace zarvo
+{
+
+/** The one owner of the persistent model: the image cache, the plug-in list, the brand list
+    and the settings. Loads both lists from the settings and writes each back after it
+    changes. Message thread. */
+class StoredInformation final : private juce::ChangeListener
+{
+public:
+    /** The application's properties must outlive this object; the data folder holds the image
+        cache's folder "images". */
+    StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder);
+    ~StoredInformation() override;
+
+    Settings& getSettings() noexcept         { return settings; }
+    PluginList& getPluginList() noexcept     { return pluginList; }
+    BrandList& getBrandList() noexcept       { return brandList; }
+
+    /** The configuration stored by the last successful fetch; defaults when there is none. */
+    Config getConfig() const;
+
+    /** The program's folder under the user's application-data folder (on Linux
+        ~/.config/Plivenna): the settings file, the log, "images" and the browser profile. */
+    static juce::File getDefaultDataFolder();
+
+    /** Options that make JUCE keep the settings file "Plivenna.settings" in the data folder,
+        saved 5000 ms after a change. */
+    static juce::PropertiesFile::Options getPropertiesFileOptions (const juce::File& dataFolder);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    WebImageCache imageCache;
+    PluginList pluginList;
+    BrandList brandList;
+    Settings settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoredInformation)
+};
+
+/** Applies a sync answer: the products to the plug-in list, the brands to the brand list. */
+UpdateResult applySyncResponse (StoredInformation& storedInformation, const ReportResponse& response);
+
+} // namespace zarvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "zarvo/data/FileScanResult.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace zarvo::test
+{
+
+/** Counts the change messages of one broadcaster. */
+struct ChangeCounter final : public juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+/** Change messages are asynchronous: this delivers the ones already posted. */
+inline void pumpMessages (int milliseconds = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Runs the message loop until the condition holds or the time is up. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (10);
+    }
+
+    return true;
+}
+
+inline void setTimeZone (const char* zone)
+{
+    setenv ("TZ", zone, 1);
+    tzset();
+}
+
+inline juce::PluginDescription makeDescription (int uid, const juce::String& format, const juce::String& version,
+                                                const juce::String& file = {}, const juce::String& name = {})
+{
+    juce::PluginDescription d;
+    d.uniqueId = uid;
+    d.pluginFormatName = format;
+    d.version = version;
+    d.fileOrIdentifier = file.isNotEmpty() ? file : "/plugins/" + juce::String (uid) + "." + format.toLowerCase();
+    d.name = name.isNotEmpty() ? name : "Plugin " + juce::String (uid);
+    d.manufacturerName = "Maker";
+    return d;
+}
+
+inline FileScanResult scannedFile (const juce::String& path, std::vector<juce::PluginDescription> descriptions,
+                                   const juce::String& log = "log of " )
+{
+    return FileScanResult::scanned (juce::File (path), juce::Time::getCurrentTime(), juce::RelativeTime(), log + path, std::move (descriptions));
+}
+
+} // namespace zarvo::test
