@@ -5,12 +5,6 @@
 
 #include <juce_events/juce_events.h>
 
-#if __has_include("zarvo/data/PluginInformation.h")
- #include "zarvo/data/PluginInformation.h"
- #define ZARVO_HAS_PLUGIN_INFORMATION 1
-#else
- #define ZARVO_HAS_PLUGIN_INFORMATION 0
-#endif
 
 namespace zarvo
 {
@@ -271,7 +265,6 @@ void MyZarvoApi::addReportFields (RestRequest& request, const ReportRequest& rep
     // Built element by element on an empty value: an empty list is sent as null.
     juce::var products;
 
-   #if ZARVO_HAS_PLUGIN_INFORMATION
     for (const auto& plugin : report.plugins)
     {
         const auto& description = plugin.getDescription();
@@ -288,7 +281,6 @@ void MyZarvoApi::addReportFields (RestRequest& request, const ReportRequest& rep
         object->setProperty ("hidden", plugin.isHidden() ? 1 : 0);
         products.append (juce::var (object.get()));
     }
-   #endif
 
     request.withField ("products", products);
 
@@ -374,7 +366,9 @@ MyZarvoApi::Result<CreateProductResponse> MyZarvoApi::createProductEntry (const 
     auto apiRequest = makeRequest().postRequest ("create");
     apiRequest.withHeader ("Authorization", "Basic " + getBasicAuth());
 
-    if (auto* fields = request.toJson().getDynamicObject())
+    const auto body = request.toJson();
+
+    if (auto* fields = body.getDynamicObject())
         for (const auto& field : fields->getProperties())
             apiRequest.withField (field.name.toString(), field.value);
 

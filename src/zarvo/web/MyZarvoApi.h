@@ -2,6 +2,7 @@
 
 #include "zarvo/data/Config.h"
 #include "zarvo/data/Developer.h"
+#include "zarvo/data/PluginInformation.h"
 #include "zarvo/data/ReportResponse.h"
 #include "zarvo/data/Theme.h"
 #include "zarvo/web/ApiError.h"
@@ -16,8 +17,6 @@
 
 namespace zarvo
 {
-
-class PluginInformation;
 
 /** The client of the maker's web service. One object stands for one login: `login` makes
     it, and from then on it sends the report, update and create calls with the login's
