@@ -46,3 +46,24 @@ TEST (CredentialStoreWithoutService, NoSessionBusAtAll)
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     }
 }
+
+// A keyring that takes the bus name and then never answers must not hold the
+// caller longer than the store's own time-out.
+TEST (CredentialStoreWithoutService, AServiceThatNeverAnswersIsGivenUp)
+{
+    juce::ChildProcess service;
+    ASSERT_TRUE (service.start (juce::StringArray { "/usr/bin/python3", ZARVO_WEBUI_TEST_DIR "/silent-secret-service.py" },
+                                juce::ChildProcess::wantStdOut));
+
+    char ready[6] {};
+
+    if (service.readProcessOutput (ready, 5) != 5 || juce::String (ready) != "ready")
+        GTEST_SKIP() << "the silent service needs the system's python3 with its dbus package";
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (CredentialStore::write (target, { "alice", "abc" }));
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_LT (elapsed, (juce::uint32) CredentialStore::operationTimeoutMs + 20000);
+    service.kill();
+}
