@@ -228,6 +228,10 @@ protected:
                 return R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":17,"name":"N","aka":[]}]})";
 
             gate->open.wait (generousMs);
+
+            if (request.path.endsWith ("/report"))
+                return R"({"status":"ok","deviceGroupId":42,"goToUrl":"/synced","products":[],"brands":{}})";
+
             return R"({"status":"ok","goToUrl":"/done","createPdbResult":[{"status":"error","error":"Already there"}]})";
         });
 
@@ -318,4 +322,41 @@ TEST_F (ApiCallTest, ACancelledCallIsReportedAsCancelledAndItsAnswerGoesNowhere)
     createGate->open.signal();
     EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
     EXPECT_EQ (server->getRequests().size(), 2u);
+}
+
+TEST_F (ApiCallTest, SyncAndUpdateSendTheRequestBuiltBeforeTheWindowOpened)
+{
+    MyZarvoApiDialog dialog { api.get(), nullptr };
+    createGate->open.signal();
+
+    juce::PluginDescription description;
+    description.name = "Synth";
+    description.uniqueId = 255;
+    description.fileOrIdentifier = "/plugins/Synth.vst3";
+
+    auto plugins = std::make_unique<std::vector<zarvo::PluginInformation>>();
+    plugins->emplace_back (description);
+
+    const auto sync = dialog.sendReport (MyZarvoApi::ReportRequest (*plugins, MyZarvoApi::ReportFilter::all));
+    ASSERT_TRUE (sync.hasValue()) << sync.getErrorMessage();
+    EXPECT_EQ (sync.getValue().getGoToUrl(), "/synced");
+    EXPECT_EQ (sync.getValue().getDeviceGroupId(), 42);
+
+    const auto update = dialog.sendZarvoUpdate (*plugins, MyZarvoApi::UpdateOs::Windows);
+    ASSERT_TRUE (update.hasValue()) << update.getErrorMessage();
+
+    const auto invalid = dialog.sendZarvoUpdate (*plugins, static_cast<MyZarvoApi::UpdateOs> (4));
+    EXPECT_EQ (invalid.getErrorMessage(), "Invalid OS selection");
+
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 3u);
+
+    juce::var syncBody, updateBody;
+    ASSERT_TRUE (juce::JSON::parse (requests[1].body, syncBody).wasOk());
+    ASSERT_TRUE (juce::JSON::parse (requests[2].body, updateBody).wasOk());
+    EXPECT_EQ (syncBody["products"][0]["uid"].toString(), "ff");
+    EXPECT_EQ (syncBody["products"][0]["filename"].toString(), "Synth.vst3");
+    EXPECT_FALSE (syncBody.hasProperty ("updateVersions"));
+    EXPECT_EQ (juce::JSON::toString (updateBody["updateVersions"], true), "[17]");
+    EXPECT_EQ (updateBody["updateOSes"].toString(), "Windows");
 }
