@@ -265,20 +265,25 @@ void MyZarvoApi::addReportFields (RestRequest& request, const ReportRequest& rep
     // Built element by element on an empty value: an empty list is sent as null.
     juce::var products;
 
+    static const juce::Identifier uidKey ("uid"), nameKey ("name"), brandKey ("brand"), typeKey ("type"),
+                                  categoryKey ("category"), versionKey ("version"), formatKey ("format"),
+                                  filenameKey ("filename"), hiddenKey ("hidden");
+    static const juce::var instrument ("instrument"), effect ("effect");
+
     for (const auto& plugin : report.plugins)
     {
         const auto& description = plugin.getDescription();
 
         juce::DynamicObject::Ptr object (new juce::DynamicObject());
-        object->setProperty ("uid", juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId)));
-        object->setProperty ("name", description.name);
-        object->setProperty ("brand", description.manufacturerName);
-        object->setProperty ("type", description.isInstrument ? "instrument" : "effect");
-        object->setProperty ("category", description.category);
-        object->setProperty ("version", description.version);
-        object->setProperty ("format", description.pluginFormatName);
-        object->setProperty ("filename", getFileNameFromPath (description.fileOrIdentifier));
-        object->setProperty ("hidden", plugin.isHidden() ? 1 : 0);
+        object->setProperty (uidKey, juce::String::toHexString (static_cast<juce::uint32> (description.uniqueId)));
+        object->setProperty (nameKey, description.name);
+        object->setProperty (brandKey, description.manufacturerName);
+        object->setProperty (typeKey, description.isInstrument ? instrument : effect);
+        object->setProperty (categoryKey, description.category);
+        object->setProperty (versionKey, description.version);
+        object->setProperty (formatKey, description.pluginFormatName);
+        object->setProperty (filenameKey, getFileNameFromPath (description.fileOrIdentifier));
+        object->setProperty (hiddenKey, plugin.isHidden() ? 1 : 0);
         products.append (juce::var (object.get()));
     }
 

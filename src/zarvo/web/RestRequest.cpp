@@ -248,11 +248,15 @@ juce::var RestRequest::maskSecrets (const juce::var& json)
 
 juce::String RestRequest::getMaskedBodyText() const
 {
+    bool hasSecret = false;
+
+    for (auto& property : propertiesOf (body))
+        hasSecret = hasSecret || isSecretField (property.name) || containsSecret (property.value);
+
+    if (! hasSecret)
+        return getBodyText();
+
     juce::DynamicObject copy (body);
-
-    if (! containsSecret (juce::var (copy.clone().get())))
-        return writeJson (copy);
-
     auto masked = maskSecrets (juce::var (copy.clone().get()));
     return writeJson (*masked.getDynamicObject());
 }
