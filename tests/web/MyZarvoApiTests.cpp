@@ -322,6 +322,9 @@ TEST_F (MyZarvoApiAgainstStandIn, CreateAndUpdateAsADeveloper)
     ASSERT_NE (api, nullptr);
     ASSERT_EQ (api->getDevelopers().size(), 1u);
     EXPECT_FALSE (api->isDeveloperForAll());
+    EXPECT_EQ (api->getHomeUrl().toString (true), server->getRoot() + "/");
+    EXPECT_EQ (api->getGoToUrl().toString (true), server->getRoot() + "/z/");
+    EXPECT_EQ (api->getZUrl().toString (true), server->getRoot() + "/z/");
 
     CreateProductRequest request;
     request.createOSes = { CreateProductRequest::OperatingSystem::Windows };

@@ -336,8 +336,8 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendReport (const ReportRequest& 
     return result;
 }
 
-MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendUpdate (const std::vector<PluginInformation>& plugins,
-                                                           const juce::var& updateVersions, UpdateOs os)
+MyZarvoApi::Result<RestRequest> MyZarvoApi::makeUpdateRequest (const std::vector<PluginInformation>& plugins,
+                                                                const juce::var& updateVersions, UpdateOs os) const
 {
     const auto osName = getUpdateOsName (os);
 
@@ -347,28 +347,41 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendUpdate (const std::vector<Plu
     auto request = makeReportRequest (ReportRequest (plugins, ReportFilter::all));
     request.withField ("updateVersions", updateVersions);
     request.withField ("updateOSes", osName);
-    return parseReportResponse (request.perform());
+    return request;
 }
 
-MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendZarvoUpdate (const std::vector<PluginInformation>& plugins,
-                                                                const std::vector<int32_t>& developerIds, UpdateOs os)
+MyZarvoApi::Result<RestRequest> MyZarvoApi::makeUpdateRequest (const std::vector<PluginInformation>& plugins,
+                                                                const std::vector<int32_t>& developerIds, UpdateOs os) const
 {
     juce::Array<juce::var> ids;
 
     for (auto id : developerIds)
         ids.add (id);
 
-    return sendUpdate (plugins, juce::var (ids), os);
+    return makeUpdateRequest (plugins, juce::var (ids), os);
+}
+
+MyZarvoApi::Result<RestRequest> MyZarvoApi::makeUpdateRequest (const std::vector<PluginInformation>& plugins, UpdateOs os) const
+{
+    return makeUpdateRequest (plugins, juce::var (juce::Array<juce::var> { juce::var ("all") }), os);
+}
+
+MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendZarvoUpdate (const std::vector<PluginInformation>& plugins,
+                                                                const std::vector<int32_t>& developerIds, UpdateOs os)
+{
+    const auto request = makeUpdateRequest (plugins, developerIds, os);
+    return request.hasValue() ? parseReportResponse (request.getValue().perform()) : Result<ReportResponse> (request.getError());
 }
 
 MyZarvoApi::Result<ReportResponse> MyZarvoApi::sendZarvoUpdate (const std::vector<PluginInformation>& plugins, UpdateOs os)
 {
-    return sendUpdate (plugins, juce::var (juce::Array<juce::var> { juce::var ("all") }), os);
+    const auto request = makeUpdateRequest (plugins, os);
+    return request.hasValue() ? parseReportResponse (request.getValue().perform()) : Result<ReportResponse> (request.getError());
 }
 
-MyZarvoApi::Result<CreateProductResponse> MyZarvoApi::createProductEntry (const CreateProductRequest& request)
+RestRequest MyZarvoApi::makeCreateRequest (const CreateProductRequest& request) const
 {
-    auto apiRequest = makeRequest().postRequest ("create");
+    RestRequest apiRequest = makeRequest().postRequest ("create");
     apiRequest.withHeader ("Authorization", "Basic " + getBasicAuth());
 
     const auto body = request.toJson();
@@ -377,7 +390,12 @@ MyZarvoApi::Result<CreateProductResponse> MyZarvoApi::createProductEntry (const 
         for (const auto& field : fields->getProperties())
             apiRequest.withField (field.name.toString(), field.value);
 
-    return parseCreateResponse (apiRequest.perform());
+    return apiRequest;
+}
+
+MyZarvoApi::Result<CreateProductResponse> MyZarvoApi::createProductEntry (const CreateProductRequest& request)
+{
+    return parseCreateResponse (makeCreateRequest (request).perform());
 }
 
 } // namespace zarvo

@@ -158,6 +158,17 @@ public:
     /** The report request of a sync: a POST of "report" with the credential and the body. */
     RestRequest makeReportRequest (const ReportRequest& request) const;
 
+    /** The request of a developer's update for the given developer ids, or "Invalid OS
+        selection" for an operating-system value outside the table. */
+    Result<RestRequest> makeUpdateRequest (const std::vector<PluginInformation>& plugins,
+                                           const std::vector<int32_t>& developerIds, UpdateOs os) const;
+
+    /** The request of a developer's update for all developers. */
+    Result<RestRequest> makeUpdateRequest (const std::vector<PluginInformation>& plugins, UpdateOs os) const;
+
+    /** The request of a create call: a POST of "create" with the credential and the body. */
+    RestRequest makeCreateRequest (const CreateProductRequest& request) const;
+
     /** Adds the body fields of a report ("os", "request", "products", "system"). */
     static void addReportFields (RestRequest& request, const ReportRequest& report);
 
@@ -171,7 +182,7 @@ public:
     static juce::String getLoginLogLine (const LoginInfo& info);
 
 private:
-    Result<ReportResponse> sendUpdate (const std::vector<PluginInformation>& plugins, const juce::var& updateVersions, UpdateOs os);
+    Result<RestRequest> makeUpdateRequest (const std::vector<PluginInformation>& plugins, const juce::var& updateVersions, UpdateOs os) const;
 
     juce::String server;
     juce::String deviceId;
