@@ -107,6 +107,10 @@ TEST (RestRequestBuilding, SecretsAreMaskedInTheLoggedFormsOnly)
     plain.withField ("os", "Windows");
     EXPECT_EQ (plain.getMaskedBodyText(), plain.getBodyText());
 
+    EXPECT_EQ (RestRequest::maskSecretsInText (R"({"token": "ab\"c", "expires":"x"} <html>)"),
+               R"({"token": "*****", "expires":"x"} <html>)");
+    EXPECT_EQ (RestRequest::maskSecretsInText (R"({"status":"ok","pass":"hunt)"), R"({"status":"ok","pass":"*****)");
+
     juce::StringPairArray headers;
     headers.set ("User-Agent", "A");
     headers.set ("authorization", "Basic c2VjcmV0");
@@ -292,6 +296,13 @@ TEST_F (RestRequestAgainstFaultServer, TheWireCarriesTheRealValuesWhileTheLogMas
     EXPECT_EQ (entries[3], "RESPONSE (Status: 200):");
     EXPECT_TRUE (entries[4].contains ("\"token\": \"*****\"")) << entries[4];
     EXPECT_TRUE (entries[4].contains ("\"expires\": \"soon\""));
+
+    // An answer that breaks off keeps its token out of the log as well.
+    server->script ("/api/login", object ({ { "mode", "truncate" }, { "body", "{\"status\":\"ok\",\"token\":\"sesame-42\"" } }));
+    EXPECT_TRUE (request.perform().result.failed());
+    server->script ("/api/login", object ({ { "body", "{\"status\":\"ok\",\"token\":\"sesame-42\" oops" } }));
+    EXPECT_TRUE (request.perform().result.failed());
+    EXPECT_TRUE (log.getText().contains ("Response body: {\"status\":\"ok\",\"token\":\"*****\" oops...")) << log.getText();
 
     for (auto secret : { "hunter2", "sesame-42", "c2VjcmV0LWNyZWRlbnRpYWw" })
         EXPECT_FALSE (log.getText().contains (secret)) << secret;

@@ -2,6 +2,8 @@
 
 #include "zarvo/web/TextUtilities.h"
 
+#include <regex>
+
 namespace zarvo
 {
 
@@ -261,6 +263,14 @@ juce::String RestRequest::getMaskedBodyText() const
     return writeJson (*masked.getDynamicObject());
 }
 
+juce::String RestRequest::maskSecretsInText (const juce::String& text)
+{
+    // Answers that are not JSON cannot be masked field by field; a secret's value is found by
+    // its quoted name instead, up to its closing quote or the end of a cut-off text.
+    static const std::regex secretValue (R"re(("(?:pass|token)"\s*:\s*")(?:[^"\\]|\\.)*)re");
+    return juce::String (std::regex_replace (text.toStdString(), secretValue, std::string ("$1") + maskText));
+}
+
 juce::String RestRequest::getConnectionFailedMessage()
 {
     return "Failed to open a connection to the Zarvo server, check your internet connection.";
@@ -388,7 +398,7 @@ RestResponse RestRequest::perform() const
     if (parsed.failed())
     {
         log ("Failed to parse JSON response: " + parsed.getErrorMessage());
-        log ("Response body: " + response.body.substring (0, 500) + "...");
+        log ("Response body: " + maskSecretsInText (response.body).substring (0, 500) + "...");
         response.json = juce::var();
         response.result = juce::Result::fail (getUnexpectedResponseMessage());
         return response;

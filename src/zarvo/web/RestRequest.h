@@ -71,6 +71,9 @@ public:
     /** A deep copy of a JSON value with every secret field's value replaced by "*****". */
     static juce::var maskSecrets (const juce::var& json);
 
+    /** Text that may not be JSON with the values of secret fields replaced by "*****". */
+    static juce::String maskSecretsInText (const juce::String& text);
+
     /** The header block as it is logged, secrets masked. */
     static juce::String maskedHeadersToString (const juce::StringPairArray& headers);
 
