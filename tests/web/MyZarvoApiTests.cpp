@@ -1,8 +1,10 @@
 #include "ServerProcess.h"
 
-#include "zarvo/data/PluginList.h"
+#include "zarvo/data/StoredInformation.h"
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/SystemInformation.h"
+
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -416,7 +418,11 @@ TEST_F (MyZarvoApiAgainstStandIn, SyncUpdateAndApplyToThePluginList)
                           excluded })
         xml.addChildElement (plugin.toXml().release());
 
-    zarvo::PluginList list;
+    zarvo::test::TemporaryFolder folder;
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (zarvo::StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+    zarvo::StoredInformation stored (properties, folder.getFolder());
+    auto& list = stored.getPluginList();
     ASSERT_TRUE (list.fromXml (xml));
     const auto toSync = list.getPlugins (false);
     ASSERT_EQ (toSync.size(), 5u);
@@ -442,8 +448,12 @@ TEST_F (MyZarvoApiAgainstStandIn, SyncUpdateAndApplyToThePluginList)
     EXPECT_EQ (api->getLoginInfo().deviceGroupId, 42);
     EXPECT_TRUE (answer.getGoToUrl().isNotEmpty());
 
-    const auto changed = list.applyProductEntries (answer.products);
-    EXPECT_EQ (changed.size(), 5u);
+    const auto applied = zarvo::applySyncResponse (stored, answer);
+    EXPECT_EQ (applied.updatedPluginIds.size(), 5u);
+    EXPECT_TRUE (applied.updatedBrandIds.empty());
+    ASSERT_TRUE (stored.getBrandList().findBrand ("Alpha").has_value());
+    EXPECT_EQ (stored.getBrandList().findBrand ("Alpha")->pdbDevId, 7);
+    EXPECT_TRUE (stored.getBrandList().findBrand ("Beta").has_value());
 
     using Status = ProductEntry::Status;
     const std::pair<int, Status> expected[] { { 0xa1, Status::upToDate }, { 0xa2, Status::localNewer }, { 0xb1, Status::pdbNewer },
