@@ -341,6 +341,7 @@ TEST_F (ApiCallTest, SyncAndUpdateSendTheRequestBuiltBeforeTheWindowOpened)
     ASSERT_TRUE (sync.hasValue()) << sync.getErrorMessage();
     EXPECT_EQ (sync.getValue().getGoToUrl(), "/synced");
     EXPECT_EQ (sync.getValue().getDeviceGroupId(), 42);
+    EXPECT_EQ (api->getLoginInfo().deviceGroupId, 42);
 
     const auto update = dialog.sendZarvoUpdate (*plugins, MyZarvoApi::UpdateOs::Windows);
     ASSERT_TRUE (update.hasValue()) << update.getErrorMessage();

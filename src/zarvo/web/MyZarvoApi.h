@@ -124,6 +124,9 @@ public:
     const juce::String& getServer() const noexcept      { return server; }
     const juce::String& getDeviceId() const noexcept    { return deviceId; }
 
+    /** A sync's answer moves the login into its device group. */
+    void setDeviceGroupId (int32_t id) noexcept         { loginInfo.deviceGroupId = id; }
+
     void setLogger (juce::Logger* newLogger) noexcept   { logger = newLogger; }
     void setTimeoutMs (int32_t newTimeoutMs) noexcept   { timeoutMs = newTimeoutMs; }
     int32_t getTimeoutMs() const noexcept               { return timeoutMs; }

@@ -157,24 +157,6 @@ void MyZarvoApiDialog::runWindow (const juce::String& title, std::function<void(
         self->runningTask = nullptr;
 }
 
-namespace
-{
-    // The sync's answer moves the login into its device group. The worker never
-    // touches the client (it may be gone by the time an abandoned call ends), so
-    // this happens here, through the client's setter.
-    template <typename Api>
-    concept CanSetDeviceGroup = requires (Api& client, int32_t id) { client.setDeviceGroupId (id); };
-
-    template <typename Api>
-    void applyDeviceGroup (Api& client, int32_t id)
-    {
-        if constexpr (CanSetDeviceGroup<Api>)
-            client.setDeviceGroupId (id);
-        else
-            juce::ignoreUnused (client, id);
-    }
-}
-
 MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendReport (const MyZarvoApi::ReportRequest& request)
 {
     auto* client = api;
@@ -189,7 +171,7 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendReport (const MyZarvoAp
     // A finished sync moves the login into the answer's device group, here on the
     // message thread; a cancelled one changes nothing.
     if (result.hasValue() && self != nullptr)
-        applyDeviceGroup (*client, result.getValue().getDeviceGroupId());
+        client->setDeviceGroupId (result.getValue().getDeviceGroupId());
 
     return result;
 }
@@ -197,39 +179,27 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendReport (const MyZarvoAp
 MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendZarvoUpdate (const std::vector<PluginInformation>& plugins,
                                                                       MyZarvoApi::UpdateOs os)
 {
-    juce::Array<juce::var> developerIds;
+    std::vector<int32_t> developerIds;
 
     for (const auto& developer : api->getDevelopers())
-        developerIds.add (developer.id);
+        developerIds.push_back (developer.id);
 
-    const auto osName = MyZarvoApi::getUpdateOsName (os);
+    // The request is built here, on the message thread: the worker only sends it.
+    auto restRequest = api->isDeveloperForAll() ? api->makeUpdateRequest (plugins, os)
+                                                : api->makeUpdateRequest (plugins, developerIds, os);
 
-    if (osName.isEmpty())
-        return ApiError ("Invalid OS selection");
+    if (! restRequest.hasValue())
+        return restRequest.getError();
 
-    const auto updateVersions = api->isDeveloperForAll() ? juce::var (juce::Array<juce::var> { juce::var ("all") })
-                                                         : juce::var (developerIds);
-
-    auto restRequest = api->makeReportRequest (MyZarvoApi::ReportRequest (plugins, MyZarvoApi::ReportFilter::all));
-    restRequest.withField ("updateVersions", updateVersions);
-    restRequest.withField ("updateOSes", osName);
-
-    return runTask<ReportResponse> ("Updating Zarvo...", [restRequest]
+    return runTask<ReportResponse> ("Updating Zarvo...", [request = restRequest.getValue()]
     {
-        return MyZarvoApi::parseReportResponse (restRequest.perform());
+        return MyZarvoApi::parseReportResponse (request.perform());
     });
 }
 
 MyZarvoApi::Result<CreateProductResponse> MyZarvoApiDialog::createProductEntry (const CreateProductRequest& request)
 {
-    RestRequest restRequest = api->makeRequest().postRequest ("create");
-    restRequest.withHeader ("Authorization", "Basic " + api->getBasicAuth());
-
-    const auto body = request.toJson();
-
-    if (auto* fields = body.getDynamicObject())
-        for (const auto& field : fields->getProperties())
-            restRequest.withField (field.name.toString(), field.value);
+    auto restRequest = api->makeCreateRequest (request);
 
     return runTask<CreateProductResponse> ("Creating entry...", [restRequest]
     {
