@@ -1,0 +1,4 @@
+# The credential store keeps the remembered login in the desktop's Secret Service.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+target_link_libraries(zarvo PRIVATE PkgConfig::LIBSECRET)

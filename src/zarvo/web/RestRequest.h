@@ -1,0 +1,108 @@
+#pragma once
+
+#include "zarvo/web/RestResponse.h"
+
+#include <juce_core/juce_core.h>
+
+namespace zarvo
+{
+
+/** One JSON request to the web service, run synchronously over JUCE's URL streams.
+
+    A copyable value built for one call: the web client makes a request on its API base,
+    chooses the route with `getRequest` or `postRequest`, adds headers and body fields, and
+    calls `perform` once. This layer knows nothing of routes or the meaning of answers and
+    never looks at the HTTP status: a JSON answer of any status is an ok response.
+
+    When a logger is given, the request and its answer go to the application log. Secrets
+    never do: the values of the body and answer fields "pass" and "token" (at any depth) and
+    of the header "Authorization" are written as "*****"; what is sent is not changed.
+*/
+class RestRequest
+{
+public:
+    RestRequest (const juce::URL& base, juce::Logger* logger);
+
+    RestRequest (const RestRequest&);
+    RestRequest& operator= (const RestRequest&);
+
+    void setUserAgent (const juce::String& userAgent);
+    void setTimeout (int32_t milliseconds);
+
+    /** A copy of this request for the method and route, sending "Content-Type: application/json". */
+    RestRequest withMethod (const juce::String& method, const juce::String& path) const;
+    RestRequest getRequest (const juce::String& path) const;
+    RestRequest postRequest (const juce::String& path) const;
+
+    /** Sets a body property on this request; an existing one keeps its position. */
+    void withField (const juce::String& name, const juce::var& value);
+
+    /** Sets a header on this request; a key set again in any letter case keeps its position. */
+    void withHeader (const juce::String& key, const juce::String& value);
+
+    /** Runs the request on the calling thread until the answer is read or the transport gives up.
+
+        Fails with `getConnectionFailedMessage` when no connection could be made, and with
+        `getUnexpectedResponseMessage` when the answer is not a complete JSON text (not JSON,
+        empty, cut short, or a redirect this layer refuses to follow). Never throws.
+    */
+    RestResponse perform() const;
+
+    /** One "key: value\n" line per header, in the array's order. */
+    static juce::String headersToString (const juce::StringPairArray& headers);
+
+    /** Writes one entry to the application's current logger when this request logs. */
+    void log (const juce::String& text) const;
+
+    const juce::URL& getBaseUrl() const noexcept                { return baseUrl; }
+    const juce::StringPairArray& getHeaders() const noexcept    { return headers; }
+    const juce::String& getMethod() const noexcept              { return method; }
+    const juce::String& getPath() const noexcept                { return path; }
+    const juce::NamedValueSet& getBodyProperties() const noexcept;
+    juce::Logger* getLogger() const noexcept                    { return logger; }
+    int32_t getTimeoutMs() const noexcept                       { return timeoutMs; }
+
+    /** The body as it is sent: multi-line JSON, indent level 0, at most 20 decimal places. */
+    juce::String getBodyText() const;
+
+    /** The body as it is logged, secrets masked. */
+    juce::String getMaskedBodyText() const;
+
+    /** A deep copy of a JSON value with every secret field's value replaced by "*****". */
+    static juce::var maskSecrets (const juce::var& json);
+
+    /** Text that may not be JSON with the values of secret fields replaced by "*****". */
+    static juce::String maskSecretsInText (const juce::String& text);
+
+    /** The header block as it is logged, secrets masked. */
+    static juce::String maskedHeadersToString (const juce::StringPairArray& headers);
+
+    static juce::String getConnectionFailedMessage();
+    static juce::String getUnexpectedResponseMessage();
+
+    /** Where users are told to turn when the service keeps answering nonsense. */
+    static constexpr const char* supportContact = "support@zarvo.example";
+
+    /** The text that stands in for a secret in the log. */
+    static constexpr const char* maskText = "*****";
+
+    /** Whether a redirect may take the request, with its credential, from one address to
+        another: only to the same host, and never from https to plain http. */
+    static bool mayFollowRedirect (const juce::URL& from, const juce::URL& to);
+
+    /** The most redirects a request follows, each to the same host without leaving https. */
+    static constexpr int maxRedirects = 5;
+
+private:
+    juce::URL baseUrl;
+    juce::StringPairArray headers { true };
+    juce::String method;
+    juce::String path;
+    juce::DynamicObject body;
+    juce::Logger* logger = nullptr;
+    int32_t timeoutMs = 30000;
+
+    JUCE_LEAK_DETECTOR (RestRequest)
+};
+
+} // namespace zarvo

@@ -1,0 +1,41 @@
+#include "zarvo/web/SystemInformation.h"
+
+#include <sys/utsname.h>
+
+namespace zarvo
+{
+
+juce::String getWindowsVersion()
+{
+    struct utsname names {};
+
+    if (uname (&names) != 0)
+        return {};
+
+    return juce::String::fromUTF8 (names.release).trim();
+}
+
+juce::String parseWindowsVersion (const juce::String& verOutput)
+{
+    static const juce::String marker { "Version " };
+
+    const auto markerIndex = verOutput.indexOf (marker);
+
+    if (markerIndex < 0)
+        return {};
+
+    const auto start = markerIndex + marker.length();
+    const auto end = verOutput.indexOf (start, "]");
+
+    if (end < 0)
+        return {};
+
+    return verOutput.substring (start, end);
+}
+
+juce::String getLegacyDeviceId()
+{
+    return juce::SystemStats::getUniqueDeviceID();
+}
+
+} // namespace zarvo

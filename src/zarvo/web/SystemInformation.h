@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zarvo
+{
+
+/** The operating-system version number that a sync reports as its "osVersion".
+
+    It is read straight from the running system (the kernel release here), never
+    through a shell; empty when the system does not say.
+*/
+juce::String getWindowsVersion();
+
+/** Picks the version number out of the banner of the Windows "ver" command:
+    the text between the first "Version " and the next "]", or empty when there
+    is no such "]".
+*/
+juce::String parseWindowsVersion (const juce::String& verOutput);
+
+/** The machine identifier that the login sends as "legacyDeviceId": the unique
+    device id of the JUCE version we build on, whose algorithm is the one later
+    JUCE versions keep as their legacy unique id.
+*/
+juce::String getLegacyDeviceId();
+
+} // namespace zarvo

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""A scriptable HTTP server that answers badly on purpose, for the web client's tests.
+
+    python3 faultserver.py --port 0
+
+prints "listening on http://127.0.0.1:PORT" once it accepts connections. Loopback only.
+
+Control routes (never recorded):
+    POST /_fault/script    JSON object {path: behaviour, ...}; merged into the script
+    POST /_fault/reset     forgets the script and the recorded requests
+    GET  /_fault/requests  the requests received, oldest first: [{method, path, headers
+                           (list of [name, value] in the order received), body}]
+
+A behaviour is a JSON object; every key is optional:
+    mode            "answer" (default), "truncate" (declares more bytes than it sends, then
+                    closes), "silent" (reads the request, then answers nothing for "delay"
+                    seconds), "close" (closes the connection without answering)
+    status          HTTP status (200)
+    body            answer text ("")
+    contentType     ("application/json")
+    headers         extra answer headers, [[name, value], ...]
+    declaredLength  the Content-Length that "truncate" declares (twice the body's length)
+    delay           seconds to wait before answering ("silent": 60)
+A path without a behaviour gets 404 with a JSON error.
+"""
+
+import argparse
+import json
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.script = {}
+        self.requests = []
+
+
+STATE = State()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "FaultServer/1"
+
+    def log_message(self, format, *args):  # keep the test output clean
+        pass
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send_raw(self, status, body, content_type="application/json", headers=(), declared=None):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data) if declared is None else declared))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def handle_any(self):
+        path = urlsplit(self.path).path
+        body = self.read_body()
+
+        if path.startswith("/_fault/"):
+            return self.control(path, body)
+
+        with STATE.lock:
+            STATE.requests.append({
+                "method": self.command,
+                "path": self.path,
+                "headers": [[k, v] for k, v in self.headers.items()],
+                "body": body.decode("utf-8", "replace"),
+            })
+            behaviour = STATE.script.get(path)
+
+        if behaviour is None:
+            self.send_raw(404, json.dumps({"status": "error", "error": "no script for " + path}))
+            return
+
+        mode = behaviour.get("mode", "answer")
+        status = int(behaviour.get("status", 200))
+        text = behaviour.get("body", "")
+        content_type = behaviour.get("contentType", "application/json")
+        headers = behaviour.get("headers", [])
+
+        if mode == "silent":
+            time.sleep(float(behaviour.get("delay", 60)))
+            self.close_connection = True
+            return
+
+        time.sleep(float(behaviour.get("delay", 0)))
+
+        if mode == "close":
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+
+        if mode == "truncate":
+            declared = int(behaviour.get("declaredLength", 2 * len(text.encode("utf-8")) + 1))
+            self.send_raw(status, text, content_type, headers, declared)
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+
+        self.send_raw(status, text, content_type, headers)
+
+    def control(self, path, body):
+        if path == "/_fault/script" and self.command == "POST":
+            script = json.loads(body.decode("utf-8") or "{}")
+            with STATE.lock:
+                STATE.script.update(script)
+            self.send_raw(200, json.dumps({"status": "ok"}))
+        elif path == "/_fault/reset" and self.command == "POST":
+            with STATE.lock:
+                STATE.script.clear()
+                STATE.requests.clear()
+            self.send_raw(200, json.dumps({"status": "ok"}))
+        elif path == "/_fault/requests":
+            with STATE.lock:
+                answer = json.dumps(STATE.requests)
+            self.send_raw(200, answer)
+        else:
+            self.send_raw(404, json.dumps({"status": "error", "error": "unknown control route"}))
+
+    do_GET = handle_any
+    do_POST = handle_any
+    do_PUT = handle_any
+    do_DELETE = handle_any
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+
+    server = Server(("127.0.0.1", args.port), Handler)
+    print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
+
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
