@@ -1,5 +1,6 @@
 // A small program that the runner tests start as a child, one behaviour per mode.
 #include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <csignal>
 #include <cstdio>
@@ -178,6 +179,21 @@ int main (int argc, char** argv)
 
         writePidFile (arg (1).c_str(), pid);
         writeAll (STDOUT_FILENO, "parent done");
+        return 0;
+    }
+
+    if (mode == "close-and-hang") // close-and-hang <pid file>: closes its output, then never ends
+    {
+        writeAll (STDOUT_FILENO, "closing");
+        ::close (STDOUT_FILENO);
+        ::close (STDERR_FILENO);
+        writePidFile (arg (1).c_str(), ::getpid());
+        sleepForever();
+    }
+
+    if (mode == "scanner-version") // what the proxy answers from a folder without the scanner program
+    {
+        writeAll (STDOUT_FILENO, zarvo::ZarvoPluginScannerProxy::getVersion().toStdString());
         return 0;
     }
 

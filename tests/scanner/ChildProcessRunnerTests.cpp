@@ -143,16 +143,25 @@ TEST (ChildProcessRunner, ChildKilledBySignalNeverReportsZero)
     EXPECT_EQ (killed.exitCode, ChildProcessRunner::signalExitCodeBase + SIGKILL);
 }
 
-TEST (ChildProcessRunner, MissingProgramIsAFailure)
+TEST (ChildProcessRunner, ProgramThatCannotStartIsAFailure)
 {
-    const juce::String none[] = { "x" };
-    const auto result = ChildProcessRunner::run ("/nonexistent/zarvo-no-such-program", none, [] { return false; }, 1);
+    zarvo::test::TemporaryFolder temp;
+    const auto notExecutable = temp / "not-executable";
+    ASSERT_TRUE (notExecutable.replaceWithText ("#!/bin/sh\necho hi\n"));
 
-    EXPECT_EQ (result.status, ChildProcessRunner::Result::couldNotRun);
-    EXPECT_TRUE (result.error.startsWith ("Failed to create process: ")) << result.error;
-    EXPECT_GT (result.error.length(), juce::String ("Failed to create process: ").length());
-    EXPECT_TRUE (result.output.isEmpty());
-    EXPECT_EQ (result.exitCode, -1);
+    for (const auto& program : { juce::String ("/nonexistent/zarvo-no-such-program"),
+                                 notExecutable.getFullPathName(),
+                                 temp.getFolder().getFullPathName() })
+    {
+        const juce::String none[] = { "x" };
+        const auto result = ChildProcessRunner::run (program, none, [] { return false; }, 1);
+
+        EXPECT_EQ (result.status, ChildProcessRunner::Result::couldNotRun);
+        EXPECT_TRUE (result.error.startsWith ("Failed to create process: ")) << result.error;
+        EXPECT_GT (result.error.length(), juce::String ("Failed to create process: ").length());
+        EXPECT_TRUE (result.output.isEmpty());
+        EXPECT_EQ (result.exitCode, -1);
+    }
 }
 
 TEST (ChildProcessRunner, CancelKillsAndReapsTheChild)
@@ -172,6 +181,19 @@ TEST (ChildProcessRunner, CancelKillsAndReapsTheChild)
     // Reaped: it is no longer a child of this process.
     EXPECT_EQ (::waitpid (pid, nullptr, WNOHANG), -1);
     EXPECT_EQ (errno, ECHILD);
+}
+
+TEST (ChildProcessRunner, CancelEndsTheWaitForAChildThatClosedItsOutput)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto pidFile = temp / "child.pid";
+
+    const auto result = runHelper ({ "close-and-hang", pidFile.getFullPathName() },
+                                   [&] { return pidFile.existsAsFile(); });
+
+    EXPECT_EQ (result.output, "closing");
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_FALSE (isProcessAlive (readPid (pidFile)));
 }
 
 TEST (ChildProcessRunner, CancelAtOnceGivesEmptySuccess)

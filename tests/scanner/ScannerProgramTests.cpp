@@ -209,3 +209,19 @@ TEST (ScannerProgram, BrokenModulesEndNonZeroWithTheReason)
         EXPECT_TRUE (run.standardOutput.contains (c.reason)) << run.standardOutput;
     }
 }
+
+TEST (ScannerProgram, FlakyFixtureFailsOnceThenScans)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto copy = temp / "ZarvoFlaky.vst3";
+    ASSERT_TRUE (fixtures.getChildFile ("ZarvoFlaky.vst3").copyDirectoryTo (copy));
+
+    const juce::String args[] = { "vst", copy.getFullPathName() };
+    const auto scanOnce = [&] { return ChildProcessRunner::run (program, args, [] { return false; }, 1); };
+
+    EXPECT_EQ (scanOnce().exitCode, 128 + SIGSEGV);
+
+    const auto second = scanOnce();
+    EXPECT_EQ (second.exitCode, 0);
+    EXPECT_TRUE (second.output.contains ("Zarvo Synth"));
+}

@@ -33,6 +33,15 @@ TEST (ZarvoPluginScannerProxy, ProgramLiesBesideTheRunningProgram)
     previous.setAsCurrentWorkingDirectory();
 }
 
+TEST (ZarvoPluginScannerProxy, VersionIsErrorWithoutTheProgram)
+{
+    // The helper lies in a folder without the scanner program.
+    const juce::String args[] = { "scanner-version" };
+    const auto result = zarvo::ChildProcessRunner::run (ZARVO_TEST_CHILD, args, never(), 1);
+
+    EXPECT_EQ (result.output, "Error");
+}
+
 TEST (ZarvoPluginScannerProxy, ScansAGoodModule)
 {
     const auto result = zarvo::scanVstFileInChildProcess (bundle ("ZarvoMulti"), never());
