@@ -190,6 +190,7 @@ TEST (ScannerProgram, PluginNoiseStaysOffTheAnswer)
     EXPECT_TRUE (run.standardOutput.startsWith ("<?xml")) << run.standardOutput;
     EXPECT_FALSE (run.standardOutput.contains ("noise"));
     EXPECT_TRUE (run.standardError.contains ("noise from the plug-in"));
+    EXPECT_TRUE (run.standardError.contains ("late noise"));
 }
 
 TEST (ScannerProgram, BrokenModulesEndNonZeroWithTheReason)

@@ -1,9 +1,12 @@
 // ZarvoPluginScanner: loads one plug-in file in its own process and prints what it holds
 // as one XML document on standard output, for the window program to read.
 #include "zarvo/scanner/AaxProbe.h"
+#include "zarvo/scanner/ClapProbe.h"
+#include "zarvo/scanner/KontaktScanner.h"
 #include "zarvo/scanner/ProbeResult.h"
 #include "zarvo/scanner/VST3Probe.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <type_traits>
@@ -37,61 +40,71 @@ struct ScanCommand
     ScanFunction scan;
 };
 
-/** Plug-in code may print to standard output while it loads; until the answer is
-    written, all of that goes to standard error so the answer stays the only output. */
-class StandardOutputDiverted final
+/** Plug-in code may print to standard output while it loads, or later from its
+    destructors. From the start of a scan, standard output is turned to standard error;
+    only the answer goes to the real standard output, through a copy kept aside. */
+class AnswerChannel final
 {
 public:
-    StandardOutputDiverted()
+    AnswerChannel()
     {
         std::fflush (stdout);
-        saved = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        answer = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 
-        if (saved >= 0)
+        if (answer >= 0)
             ::dup2 (STDERR_FILENO, STDOUT_FILENO);
     }
 
-    ~StandardOutputDiverted()
+    ~AnswerChannel()
+    {
+        if (answer >= 0)
+            ::close (answer);
+    }
+
+    /** Writes the text and one line end, as puts would. */
+    void write (const juce::String& text) const
     {
         std::fflush (stdout);
 
-        if (saved >= 0)
+        const auto bytes = text.toStdString() + "\n";
+        const auto target = answer >= 0 ? answer : STDOUT_FILENO;
+        size_t done = 0;
+
+        while (done < bytes.size())
         {
-            ::dup2 (saved, STDOUT_FILENO);
-            ::close (saved);
+            const auto written = ::write (target, bytes.data() + done, bytes.size() - done);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return;
+
+            done += (size_t) written;
         }
     }
 
 private:
-    int saved = -1;
+    int answer = -1;
 
-    JUCE_DECLARE_NON_COPYABLE (StandardOutputDiverted)
+    JUCE_DECLARE_NON_COPYABLE (AnswerChannel)
 };
-
-void writeToStandardOutput (const juce::String& text)
-{
-    std::puts (text.toRawUTF8());
-    std::fflush (stdout);
-}
 
 /** Prints the document; answers the exit code. */
 int scanAndPrintPlugins (const juce::File& file, const ScanFunction& scan)
 {
     DBG ("Scanning file " << file.getFullPathName());
 
-    zarvo::ProbeResult result;
+    const AnswerChannel answer;
 
-    {
-        const StandardOutputDiverted diverted;
-        const auto start = juce::Time::getMillisecondCounter();
-        result = scan (file);
-        DBG ("Finished scan in " << (int) (juce::Time::getMillisecondCounter() - start) << " ms");
-        juce::ignoreUnused (start);
-    }
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto result = scan (file);
+    DBG ("Finished scan in " << (int) (juce::Time::getMillisecondCounter() - start) << " ms");
+    juce::ignoreUnused (start);
 
     if (result.failed())
     {
-        writeToStandardOutput (result.error);
+        answer.write (result.error);
         return fileNotLoadedExitCode;
     }
 
@@ -102,7 +115,7 @@ int scanAndPrintPlugins (const juce::File& file, const ScanFunction& scan)
 
     auto format = juce::XmlElement::TextFormat();
     format.newLineChars = "\n";
-    writeToStandardOutput (plugins.toString (format));
+    answer.write (plugins.toString (format));
     return 0;
 }
 } // namespace
@@ -119,7 +132,8 @@ int main (int argc, char* argv[])
     // Rows in the order they are matched and listed in the help.
     const ScanCommand scanCommands[] = {
         { "aax", "AAX", asProbe (zarvo::scanAaxFile) },
-        // "clap" and "kontakt" come here, in that order.
+        { "clap", "CLAP", asProbe (zarvo::probeClapFile) },
+        { "kontakt", "Kontakt", asProbe (zarvo::KontaktScanner::scanFile) },
         { "vst", "VST", asProbe (zarvo::probeVST3File) },
     };
 
