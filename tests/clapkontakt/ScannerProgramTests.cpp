@@ -43,7 +43,7 @@ juce::MemoryBlock kontaktLibrary (const juce::String& xml)
 }
 } // namespace
 
-TEST (ScannerProgram, ClapCommandPrintsTheModulesPlugins)
+TEST (ScannerProgramClapKontakt, ClapCommandPrintsTheModulesPlugins)
 {
     const auto module = clapFixture ("multi");
     const auto run = runProgram ({ "clap", module.getFullPathName() });
@@ -67,7 +67,7 @@ TEST (ScannerProgram, ClapCommandPrintsTheModulesPlugins)
     EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("isInstrument"), "1");
 }
 
-TEST (ScannerProgram, ClapCommandAnswersForEveryKindOfModule)
+TEST (ScannerProgramClapKontakt, ClapCommandAnswersForEveryKindOfModule)
 {
     zarvo::test::TemporaryFolder temp;
     const auto notAModule = temp / "NotAModule.clap";
@@ -110,7 +110,7 @@ TEST (ScannerProgram, ClapCommandAnswersForEveryKindOfModule)
     }
 }
 
-TEST (ScannerProgram, KontaktCommandReadsOneLibraryFile)
+TEST (ScannerProgramClapKontakt, KontaktCommandReadsOneLibraryFile)
 {
     zarvo::test::TemporaryFolder temp;
     const auto library = temp / "Lib.nicnt";
@@ -142,7 +142,7 @@ TEST (ScannerProgram, KontaktCommandReadsOneLibraryFile)
     }
 }
 
-TEST (ScannerProgram, ClapAndKontaktCommandsCheckTheirArguments)
+TEST (ScannerProgramClapKontakt, ClapAndKontaktCommandsCheckTheirArguments)
 {
     zarvo::test::TemporaryFolder temp;
 
