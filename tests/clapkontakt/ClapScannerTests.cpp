@@ -209,6 +209,7 @@ TEST (ClapScanner, GivenFilesAreScannedInTheirOrder)
 TEST (ClapScanner, CancelEndsTheScanWithoutAResult)
 {
     zarvo::test::TemporaryFolder temp;
+    zarvo::test::LogCapture log;
     const auto hanging = place ("hang", temp / "Hang.clap");
     place ("multi", temp / "Good.clap");
 
@@ -243,5 +244,6 @@ TEST (ClapScanner, CancelEndsTheScanWithoutAResult)
         EXPECT_EQ (result.status, cancelled);
         EXPECT_TRUE (result.fileResults.empty());
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 60000u);
+        EXPECT_EQ (log.countContaining ("ClapScanner: Failed to scan "), 0);
     }
 }

@@ -111,8 +111,8 @@ ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
         reportProgress (files[i].getFileName(), progress.load());
         runChildProcess (files[i]);
 
-        // A cancel that came while this file ran has killed its run: what that run left
-        // is no result of the file, and a cancelled scan delivers nothing.
+        // A cancel that came while this file ran has killed its run; the scan is
+        // cancelled, not completed with a failure of that file.
         if (isCancelled())
             return cancelledResult();
 
@@ -188,6 +188,10 @@ void ClapScanner::runChildProcess (const juce::File& file)
 
     const juce::String arguments[] = { "clap", path };
     const auto run = ZarvoPluginScannerProxy::run (arguments, shouldCancel);
+
+    // A cancelled run was killed: what it left says nothing about the file.
+    if (isCancelled())
+        return;
 
     if (timedOut)
     {
