@@ -276,6 +276,32 @@ TEST (VST3Probe, ModuleInfoWithoutUsableClassesFallsBackToTheModule)
     }
 }
 
+TEST (VST3Probe, ModuleOfABundleForThisMachine)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto arch = getVST3ModuleArchitectureFolder();
+
+    // A renamed bundle keeps its module's old name: the only library there is the module.
+    const auto renamed = temp / "Renamed.vst3";
+    ASSERT_TRUE (bundle ("ZarvoSingle").copyDirectoryTo (renamed));
+    const auto module = renamed.getChildFile ("Contents/" + arch + "/ZarvoSingle.so");
+    EXPECT_EQ (findVST3ModuleFiles (renamed.getFullPathName()), juce::StringArray (module.getFullPathName()));
+    EXPECT_EQ (scanVST3FileInProcess (renamed.getFullPathName()).size(), 1u);
+
+    // With several libraries, only the one named after the bundle is the module.
+    ASSERT_TRUE (module.copyFileTo (renamed.getChildFile ("Contents/" + arch + "/helper.so")));
+    EXPECT_TRUE (findVST3ModuleFiles (renamed.getFullPathName()).isEmpty());
+    ASSERT_TRUE (module.copyFileTo (renamed.getChildFile ("Contents/" + arch + "/Renamed.so")));
+    EXPECT_EQ (findVST3ModuleFiles (renamed.getFullPathName()),
+               juce::StringArray (renamed.getChildFile ("Contents/" + arch + "/Renamed.so").getFullPathName()));
+
+    // Modules for other machines are not this machine's.
+    const auto windowsOnly = temp / "WindowsOnly.vst3";
+    ASSERT_TRUE (windowsOnly.getChildFile ("Contents/x86_64-win").createDirectory());
+    ASSERT_TRUE (windowsOnly.getChildFile ("Contents/x86_64-win/WindowsOnly.vst3").replaceWithText ("MZ"));
+    EXPECT_TRUE (findVST3ModuleFiles (windowsOnly.getFullPathName()).isEmpty());
+}
+
 TEST (VST3Probe, PlainModuleFileIsLoadedDirectly)
 {
     zarvo::test::TemporaryFolder temp;

@@ -249,12 +249,18 @@ juce::StringArray findVST3ModuleFiles (const juce::String& path)
     if (file.existsAsFile())
         return { path };
 
-    const auto module = file.getChildFile ("Contents")
-                            .getChildFile (getVST3ModuleArchitectureFolder())
-                            .getChildFile (file.getFileNameWithoutExtension() + ".so");
+    const auto architectureFolder = file.getChildFile ("Contents").getChildFile (getVST3ModuleArchitectureFolder());
+    const auto module = architectureFolder.getChildFile (file.getFileNameWithoutExtension() + ".so");
 
     if (module.existsAsFile())
         return { module.getFullPathName() };
+
+    // A bundle renamed after it was built still holds its module under the old name;
+    // when that is the only library there, it is the module.
+    const auto libraries = architectureFolder.findChildFiles (juce::File::findFiles, false, "*.so");
+
+    if (libraries.size() == 1)
+        return { libraries.getFirst().getFullPathName() };
 
     return {};
 }

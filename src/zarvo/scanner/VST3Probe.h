@@ -42,7 +42,8 @@ ProbeResult probeVST3FileInProcess (const juce::String& path);
 bool isVST3File (const juce::String& path);
 
 /** An existing file is its own module; a bundle folder gives the module built for this
-    machine, Contents/<machine>-linux/<bundle name>.so, when it is there. */
+    machine, Contents/<machine>-linux/<bundle name>.so, or the only library in that folder
+    when the bundle was renamed. */
 juce::StringArray findVST3ModuleFiles (const juce::String& path);
 
 /** The folder of a bundle that holds the module for this machine, e.g. "x86_64-linux". */
