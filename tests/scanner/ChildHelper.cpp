@@ -197,6 +197,19 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (mode == "grandchild-flood") // grandchild-flood <pid file>: leaves a grandchild writing without end
+    {
+        const auto pid = ::fork();
+
+        if (pid == 0)
+            for (;;)
+                writeAll (STDOUT_FILENO, std::string (4096, 'x'));
+
+        writePidFile (arg (1).c_str(), pid);
+        writeAll (STDOUT_FILENO, "parent done");
+        return 0;
+    }
+
     if (mode == "parent")       // parent <own pid file> <child pid file>: runs "hang" through the runner
     {
         writePidFile (arg (1).c_str(), ::getpid());

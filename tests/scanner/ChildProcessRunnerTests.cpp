@@ -219,19 +219,22 @@ TEST (ChildProcessRunner, EndOfRunKillsTheWholeGroup)
 
 TEST (ChildProcessRunner, OutputEndsWithOwnChildEvenIfAGrandchildHoldsThePipe)
 {
-    zarvo::test::TemporaryFolder temp;
-    const auto pidFile = temp / "grandchild.pid";
+    for (const auto* mode : { "grandchild-exit", "grandchild-flood" })
+    {
+        zarvo::test::TemporaryFolder temp;
+        const auto pidFile = temp / "grandchild.pid";
 
-    Deadline deadline (60000);
-    const auto result = runHelper ({ "grandchild-exit", pidFile.getFullPathName() }, std::ref (deadline));
+        Deadline deadline (60000);
+        const auto result = runHelper ({ mode, pidFile.getFullPathName() }, std::ref (deadline));
 
-    EXPECT_FALSE (deadline.expired);
-    EXPECT_EQ (result.output, "parent done");
-    EXPECT_EQ (result.exitCode, 0);
+        EXPECT_FALSE (deadline.expired) << mode;
+        EXPECT_TRUE (result.output.contains ("parent done")) << mode;
+        EXPECT_EQ (result.exitCode, 0);
 
-    const auto grandchild = readPid (pidFile);
-    ASSERT_GT (grandchild, 0);
-    EXPECT_TRUE (waitUntil ([&] { return ! isProcessAlive (grandchild); }));
+        const auto grandchild = readPid (pidFile);
+        ASSERT_GT (grandchild, 0);
+        EXPECT_TRUE (waitUntil ([&] { return ! isProcessAlive (grandchild); })) << mode;
+    }
 }
 
 TEST (ChildProcessRunner, FastRunsEndWhileASlowRunIsInFlight)

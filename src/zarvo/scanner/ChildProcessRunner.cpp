@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -311,7 +312,8 @@ private:
     }
 
     /** Collects output until the pipe closes or our own child has ended (a grandchild
-        may hold the pipe open longer). Returns true when shouldCancel ended it. */
+        may hold the pipe open longer, or keep writing). Returns true when shouldCancel
+        ended it. */
     bool readUntilOutputCloses (juce::MemoryOutputStream& collected, const std::function<bool()>& shouldCancel)
     {
         char buffer[16384];
@@ -321,6 +323,13 @@ private:
         {
             if (shouldCancel())
                 return true;
+
+            if (hasChildEnded (unusedExitCode))
+            {
+                // Everything the child wrote before it ended is in the pipe by now.
+                readWhatIsWaiting (collected, buffer, sizeof (buffer));
+                return false;
+            }
 
             pollfd waiting { readEnd, POLLIN, 0 };
             const auto ready = ::poll (&waiting, 1, 1);
@@ -333,33 +342,32 @@ private:
                 const auto numRead = ::read (readEnd, buffer, sizeof (buffer));
 
                 if (numRead > 0)
-                {
                     collected.write (buffer, (size_t) numRead);
-                    continue;
-                }
-
-                if (numRead == 0 || (errno != EAGAIN && errno != EINTR))
+                else if (numRead == 0 || (errno != EAGAIN && errno != EINTR))
                     return false;
-            }
-
-            if (hasChildEnded (unusedExitCode))
-            {
-                drainWaitingOutput (collected, buffer, sizeof (buffer));
-                return false;
             }
         }
     }
 
-    void drainWaitingOutput (juce::MemoryOutputStream& collected, char* buffer, size_t bufferSize)
+    void readWhatIsWaiting (juce::MemoryOutputStream& collected, char* buffer, size_t bufferSize)
     {
-        for (;;)
-        {
-            const auto numRead = ::read (readEnd, buffer, bufferSize);
+        int waiting = 0;
 
-            if (numRead > 0)
-                collected.write (buffer, (size_t) numRead);
-            else if (! (numRead < 0 && errno == EINTR))
+        if (::ioctl (readEnd, FIONREAD, &waiting) != 0)
+            return;
+
+        while (waiting > 0)
+        {
+            const auto numRead = ::read (readEnd, buffer, juce::jmin (bufferSize, (size_t) waiting));
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            if (numRead <= 0)
                 return;
+
+            collected.write (buffer, (size_t) numRead);
+            waiting -= (int) numRead;
         }
     }
 
