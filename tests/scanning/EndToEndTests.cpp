@@ -277,6 +277,32 @@ TEST_F (EndToEndTest, EveryFormatCompletesWithGoodPluginsFoundAndBadFilesAsError
     expectError (findResult (kontakt, "libraries/Broken/Broken.nicnt"), Status::failed);
 }
 
+TEST_F (EndToEndTest, QuickPluginsBesideHangingOnesAllScan)
+{
+    // More files than pool threads, hanging modules among them: each run's output and
+    // deadline are its own, so no quick file is reported as timed out.
+    for (int i = 0; i < 12; ++i)
+        addVst3 (test::getJuceDelayBundle(), "vst3/Delay" + juce::String (i) + ".vst3");
+
+    for (int i = 0; i < 3; ++i)
+        addVst3 (getVst3Fixture ("ZarvoHang"), "vst3/Hang" + juce::String (i) + ".vst3");
+
+    searchPaths[Type::VST3].add (root / "vst3");
+    makeQueue (3000);
+    queue->queueScan (Type::VST3, {});
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! batches.empty(); }));
+    const auto& vst3 = batches[0][0];
+    ASSERT_EQ (vst3.fileResults.size(), 15u);
+
+    for (const auto& result : vst3.fileResults)
+    {
+        const auto hanging = result.getFile().getFileName().startsWith ("Hang");
+        EXPECT_EQ (result.getStatus(), (int32_t) (hanging ? Status::timedOut : Status::scanned))
+            << result.getFile().getFileName() << ": " << result.getMessage();
+    }
+}
+
 TEST_F (EndToEndTest, CancelMidScanReturnsPromptlyAndLeavesNoScannerProgram)
 {
     for (int i = 0; i < 6; ++i)

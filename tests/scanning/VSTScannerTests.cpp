@@ -286,10 +286,19 @@ TEST (VSTScanner, CancelBeforeOrDuringTheLastFileGivesCancelled)
     const auto files = makeFiles (folder, { "quick.vst3", "last.vst3" });
 
     {
+        // Given files, or left to walk its search path: nothing is scanned either way.
         FakeChild child;
-        VSTScanner scanner ({}, {}, child.make());
-        scanner.cancel();
-        EXPECT_EQ (scanner.scan (files).status, (int32_t) ScanResult::Status::cancelled);
+        juce::FileSearchPath path (folder.getFolder().getFullPathName());
+
+        VSTScanner given ({}, {}, child.make());
+        given.cancel();
+        EXPECT_EQ (given.scan (files).status, (int32_t) ScanResult::Status::cancelled);
+
+        VSTScanner walking (path, {}, child.make());
+        walking.cancel();
+        EXPECT_EQ (walking.scan ({}).status, (int32_t) ScanResult::Status::cancelled);
+
+        EXPECT_TRUE (child.filesSeen().isEmpty());
     }
 
     FakeChild child;

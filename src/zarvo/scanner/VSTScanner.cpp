@@ -75,6 +75,9 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
         files.assign (filesToScan.begin(), filesToScan.end());
     }
 
+    if (isCancelled())
+        return makeCancelledResult();
+
     juce::Logger::writeToLog ("VSTScanner: Scanning " + juce::String ((int) files.size()) + " VST files for plugins");
 
     std::mt19937 engine (std::random_device {}());

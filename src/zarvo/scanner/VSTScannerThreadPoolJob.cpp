@@ -15,7 +15,7 @@ VSTScannerThreadPoolJob::VSTScannerThreadPoolJob (VSTScanner& owner, juce::File 
 
 juce::ThreadPoolJob::JobStatus VSTScannerThreadPoolJob::runJob()
 {
-    if (shouldExit())
+    if (shouldExit() || scanner.isCancelled())
         return jobHasFinished;
 
     // JUCE names every pool thread "Pool"; name it after its work for debuggers and ps.
