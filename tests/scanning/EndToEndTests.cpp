@@ -336,7 +336,10 @@ TEST_F (EndToEndTest, CancelMidScanReturnsPromptlyAndLeavesNoScannerProgram)
 
 TEST_F (EndToEndTest, KilledScanningProcessLeavesNoScannerProgram)
 {
-    juce::StringArray command { ZARVO_TEST_SCAN_HELPER, test::getScannerProgram().getFullPathName(), "60000" };
+    const auto temporaryFolder = root / "tmp";
+    ASSERT_TRUE (temporaryFolder.createDirectory());
+    juce::StringArray command { ZARVO_TEST_SCAN_HELPER, test::getScannerProgram().getFullPathName(), "60000",
+                                temporaryFolder.getFullPathName() };
 
     for (int i = 0; i < 3; ++i)
     {
