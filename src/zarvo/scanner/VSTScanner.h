@@ -60,7 +60,6 @@ private:
     juce::FileSearchPath searchPath;
     FileScanner fileScanner;
     int numThreads;
-    juce::ThreadPool threadPool;
     std::atomic<uint64_t> numFilesDone { 0 };
     std::mutex resultsLock;
     std::vector<FileScanResult> results;
@@ -71,6 +70,10 @@ private:
     // Woken by every finished job, so that the scan notices the end of its last job
     // without waiting for the next poll.
     juce::WaitableEvent jobFinished;
+
+    // Declared last so that it goes first: its destruction waits for any job still
+    // running, and jobs use everything above.
+    juce::ThreadPool threadPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSTScanner)
 };
