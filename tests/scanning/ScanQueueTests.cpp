@@ -93,7 +93,7 @@ public:
         result.time = juce::Time::getCurrentTime();
         result.format = format;
         result.fileResults.push_back (FileScanResult::scanned (juce::File ("/fixtures/" + PluginFormat::toString (format)),
-                                                               result.time, {}, {}, {}));
+                                                               result.time, juce::RelativeTime(), {}, {}));
         return result;
     }
 

@@ -223,8 +223,12 @@ TEST (VSTScanner, RetriesAFailureOnceAndNeverATimeOut)
     EXPECT_EQ (child.callsFor (files[3]), 1);
 
     for (const auto& r : result.fileResults)
+    {
         if (r.getFile() == files[3])
+        {
             EXPECT_EQ (r.getMessage(), "Scan timed out");
+        }
+    }
 
     const auto brokenPath = files[2].getFullPathName();
     EXPECT_EQ (log.linesContaining ("VSTScanner: Failed to scan file " + brokenPath + " on try 1. Retrying.").size(), 1);
