@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace zarvo
+{
+
+/** AAX plug-ins are known but not scanned: this reads nothing and finds nothing. */
+std::vector<juce::PluginDescription> scanAaxFile (const juce::File& file);
+
+} // namespace zarvo

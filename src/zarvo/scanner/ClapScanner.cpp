@@ -1,0 +1,207 @@
+#include "zarvo/scanner/ClapScanner.h"
+
+#include "zarvo/scanner/ScannerChildAnswer.h"
+#include "zarvo/scanner/ZarvoPluginScannerProxy.h"
+
+#include <deque>
+#include <set>
+
+#include <climits>
+#include <cstdlib>
+
+namespace zarvo
+{
+
+namespace
+{
+    const juce::String logPrefix ("ClapScanner: ");
+
+    ScanResult cancelledResult()
+    {
+        ScanResult result;
+        result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
+        return result;
+    }
+
+    /** The folder with every link resolved, so that one real folder is known by one name. */
+    juce::String realFolderPath (const juce::File& folder)
+    {
+        char resolved[PATH_MAX];
+
+        if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
+            return juce::String::fromUTF8 (resolved);
+
+        return folder.getFullPathName();
+    }
+
+    /** Turns one finished run of the "clap" command into the file's result. */
+    FileScanResult judgeRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
+    {
+        const auto path = file.getFullPathName();
+
+        const auto finished = [&] { return juce::Time::getCurrentTime(); };
+
+        if (run.status != ChildProcessRunner::Result::ran)
+        {
+            juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.error);
+            const auto end = finished();
+            return FileScanResult::failed (file, end, end - start, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
+        }
+
+        if (run.exitCode != 0)
+        {
+            juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.output);
+            const auto end = finished();
+            return FileScanResult::failed (file, end, end - start,
+                                           "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
+        }
+
+        const auto document = ScannerChildAnswer::findDocument (run.output);
+        const auto root = juce::parseXML (document);
+
+        if (root == nullptr)
+        {
+            DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
+            const auto end = finished();
+            return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
+        }
+
+        DBG ("CLAPScanner XML output:");
+        DBG (document);
+
+        std::vector<juce::PluginDescription> descriptions;
+
+        for (const auto* element : root->getChildIterator())
+        {
+            auto description = ScannerChildAnswer::readPlugin (*element, path).toPluginDescription();
+            description.pluginFormatName = PluginFormat::toString (PluginFormat::Type::CLAP);
+            descriptions.push_back (std::move (description));
+        }
+
+        const auto end = finished();
+        return FileScanResult::scanned (file, end, end - start, document, std::move (descriptions));
+    }
+} // namespace
+
+ClapScanner::ClapScanner (const juce::FileSearchPath& path, ProgressCallback callback)
+    : Scanner (std::move (callback)),
+      searchPath (path)
+{
+}
+
+ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
+{
+    if (filesToScan.empty())
+    {
+        if (! findClapFiles())
+            return cancelledResult();
+    }
+    else
+    {
+        files.assign (filesToScan.begin(), filesToScan.end());
+    }
+
+    const auto numFiles = files.size();
+
+    for (size_t i = 0; i < numFiles; ++i)
+    {
+        if (isCancelled())
+            return cancelledResult();
+
+        reportProgress (files[i].getFileName(), progress.load());
+        runChildProcess (files[i]);
+
+        // A cancel that came while this file ran has killed its run; the scan is
+        // cancelled, not completed with a failure of that file.
+        if (isCancelled())
+            return cancelledResult();
+
+        progress.store ((double) (i + 1) / (double) numFiles);
+    }
+
+    ScanResult result;
+    result.status = static_cast<int32_t> (ScanResult::Status::completed);
+    result.time = juce::Time::getCurrentTime();
+    result.format = PluginFormat::Type::CLAP;
+    result.fileResults = results;
+    return result;
+}
+
+bool ClapScanner::findClapFiles()
+{
+    std::deque<juce::File> folders;
+
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+        folders.push_back (searchPath[i]);
+
+    files.clear();
+
+    // Links can lead back into a folder already walked; each real folder is listed once.
+    std::set<juce::String> visited;
+
+    while (! folders.empty())
+    {
+        if (isCancelled())
+            return false;
+
+        const auto folder = folders.front();
+        folders.pop_front();
+
+        if (! visited.insert (realFolderPath (folder)).second)
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto child = entry.getFile();
+
+            if (! entry.isDirectory() && child.getFileName().endsWithIgnoreCase (".clap"))
+                files.push_back (child);
+            else if (entry.isDirectory())
+                folders.push_back (child);
+        }
+    }
+
+    return true;
+}
+
+void ClapScanner::runChildProcess (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    juce::Logger::writeToLog (logPrefix + "Scanning file: " + path);
+
+    const auto start = juce::Time::getCurrentTime();
+
+    // The deadline is checked by the run itself, so it holds however busy other threads are.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + (double) juce::jmax (1, (int) getTimeout());
+    auto timedOut = false;
+
+    const auto shouldCancel = [this, deadline, &timedOut]
+    {
+        if (isCancelled())
+            return true;
+
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            timedOut = true;
+
+        return timedOut;
+    };
+
+    const juce::String arguments[] = { "clap", path };
+    const auto run = ZarvoPluginScannerProxy::run (arguments, shouldCancel);
+
+    // A cancelled run was killed: what it left says nothing about the file.
+    if (isCancelled())
+        return;
+
+    if (timedOut)
+    {
+        juce::Logger::writeToLog (logPrefix + "Timeout scanning file: " + path);
+        const auto end = juce::Time::getCurrentTime();
+        results.push_back (FileScanResult::timedOut (file, end, end - start));
+        return;
+    }
+
+    results.push_back (judgeRun (file, run, start));
+}
+
+} // namespace zarvo

@@ -1,0 +1,287 @@
+#include "zarvo/scanner/KontaktScanner.h"
+
+namespace zarvo
+{
+
+namespace
+{
+    const juce::String logPrefix ("KontaktScanner: ");
+
+    // The 16 bytes every library file starts with: /\ NI FC MTD  /\ (two blanks before the last slash).
+    constexpr char libraryMagic[] = { '/', '\\', ' ', 'N', 'I', ' ', 'F', 'C', ' ', 'M', 'T', 'D', ' ', ' ', '/', '\\' };
+    static_assert (sizeof (libraryMagic) == 16);
+
+    constexpr int headerSize = 17;
+    constexpr juce::int64 versionOffset = 66;
+    constexpr int versionSize = 10;
+    constexpr juce::int64 xmlOffset = 256;
+
+    void log (const juce::String& text)
+    {
+        juce::Logger::writeToLog (logPrefix + text);
+    }
+
+    /** One component of the header's version: up to two 8-bit characters, ending early at a zero byte. */
+    juce::String versionComponent (const uint8_t* bytes)
+    {
+        juce::String text;
+
+        for (int i = 0; i < 2 && bytes[i] != 0; ++i)
+            text += juce::String::charToString (static_cast<juce::juce_wchar> (bytes[i]));
+
+        return text;
+    }
+
+    /** The bytes from the stream's position up to the first zero byte or the end, read as UTF-8. */
+    juce::String readZeroTerminatedText (juce::InputStream& stream)
+    {
+        juce::MemoryOutputStream text;
+        char buffer[4096];
+
+        for (;;)
+        {
+            const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+
+            if (numRead <= 0)
+                break;
+
+            const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead));
+            const auto numText = zero != nullptr ? (size_t) (zero - buffer) : (size_t) numRead;
+            text.write (buffer, numText);
+
+            if (zero != nullptr)
+                break;
+        }
+
+        return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+    }
+
+    /** A record's value as text: missing gives empty, a text itself, anything else its JSON form. */
+    juce::String recordText (const juce::var& record, const char* key)
+    {
+        const auto value = record.getProperty (key, {});
+
+        if (value.isVoid() || value.isUndefined())
+            return {};
+
+        if (value.isString())
+            return value.toString();
+
+        return juce::JSON::toString (value, true);
+    }
+
+    ScanResult cancelledResult()
+    {
+        ScanResult result;
+        result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
+        return result;
+    }
+} // namespace
+
+KontaktScanner::KontaktScanner (const juce::FileSearchPath& path, ProgressCallback callback, juce::File records)
+    : Scanner (std::move (callback)),
+      searchPath (path),
+      recordFolder (std::move (records))
+{
+}
+
+juce::File KontaktScanner::getDefaultRecordFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)
+        .getChildFile ("Native Instruments")
+        .getChildFile ("installed_products");
+}
+
+ScanResult KontaktScanner::scan (std::span<const juce::File> filesToScan)
+{
+    if (filesToScan.empty())
+    {
+        if (! findInstalledProducts())
+            return cancelledResult();
+    }
+    else
+    {
+        files.assign (filesToScan.begin(), filesToScan.end());
+    }
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (isCancelled())
+            return cancelledResult();
+
+        const auto& file = files[i];
+        log ("Scanning file: " + file.getFullPathName());
+        reportProgress (file.getFileName(), (double) i / (double) files.size());
+
+        auto fileResult = readKontaktFile (file);
+
+        // A file given to us directly has no record; it keeps the version its own header states.
+        const auto version = versions.find (file.getFullPathName());
+
+        if (version != versions.end() && fileResult.getStatus() == static_cast<int32_t> (FileScanResult::Status::scanned))
+        {
+            auto descriptions = fileResult.getDescriptions();
+
+            for (auto& description : descriptions)
+                description.version = version->second;
+
+            fileResult = FileScanResult::scanned (fileResult.getFile(), fileResult.getTime(), fileResult.getDuration(),
+                                                  fileResult.getMessage(), std::move (descriptions));
+        }
+
+        results.push_back (std::move (fileResult));
+    }
+
+    ScanResult result;
+    result.status = static_cast<int32_t> (ScanResult::Status::completed);
+    result.time = juce::Time::getCurrentTime();
+    result.format = PluginFormat::Type::Kontakt;
+    result.fileResults = results;
+    return result;
+}
+
+bool KontaktScanner::findInstalledProducts()
+{
+    log ("Scanning for installed Kontakt products in: " + recordFolder.getFullPathName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (recordFolder, false, "*.json", juce::File::findFiles))
+    {
+        if (isCancelled())
+            return false;
+
+        const auto recordFile = entry.getFile();
+        const auto recordPath = recordFile.getFullPathName();
+        log ("Found installed product JSON file: " + recordPath);
+
+        juce::var record;
+
+        if (const auto parsed = juce::JSON::parse (recordFile.loadFileAsString(), record); parsed.failed())
+        {
+            log ("Failed to parse JSON file: " + recordPath + " - " + parsed.getErrorMessage());
+            continue;
+        }
+
+        const auto contentDir = recordText (record, "ContentDir");
+
+        if (contentDir.isEmpty())
+        {
+            log ("No ContentDir found in JSON file: " + recordPath);
+            continue;
+        }
+
+        const auto contentVersion = recordText (record, "ContentVersion");
+
+        if (contentVersion.isEmpty())
+        {
+            log ("No ContentVersion found in JSON file: " + recordPath);
+            continue;
+        }
+
+        log ("Found ContentDir: " + contentDir.quoted() + " with ContentVersion: " + contentVersion);
+
+        // getChildFile keeps an absolute path as it is and never lets a relative one
+        // be taken against whatever the current folder happens to be.
+        const auto contentFolder = recordFolder.getChildFile (contentDir);
+
+        for (const auto& library : juce::RangedDirectoryIterator (contentFolder, false, "*.nicnt", juce::File::findFiles))
+        {
+            if (isCancelled())
+                return false;
+
+            const auto libraryFile = library.getFile();
+            log ("Found Kontakt library file: " + libraryFile.getFullPathName());
+            files.push_back (libraryFile);
+            versions[libraryFile.getFullPathName()] = contentVersion;
+        }
+    }
+
+    return true;
+}
+
+FileScanResult KontaktScanner::readKontaktFile (const juce::File& file)
+{
+    const auto start = juce::Time::getCurrentTime();
+
+    const auto fail = [&] (const juce::String& message)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, now, now - start, message);
+    };
+
+    // A folder opens as a stream on this system but reads nothing; it is no library file.
+    juce::FileInputStream stream (file);
+
+    if (! file.existsAsFile() || stream.failedToOpen())
+        return fail ("Failed to open file");
+
+    uint8_t header[headerSize] {};
+
+    if (stream.read (header, headerSize) < headerSize)
+        return fail ("Failed to read Kontakt file header");
+
+    if (std::memcmp (header, libraryMagic, sizeof (libraryMagic)) != 0)
+        return fail ("Invalid Kontakt file header");
+
+    uint8_t versionBytes[versionSize] {};
+
+    if (! stream.setPosition (versionOffset) || stream.read (versionBytes, versionSize) < versionSize)
+        return fail ("Failed to read Kontakt file version info");
+
+    const auto headerVersion = (versionComponent (versionBytes) + "."
+                                + versionComponent (versionBytes + 4) + "."
+                                + versionComponent (versionBytes + 8)).trim();
+
+    juce::String xmlText;
+
+    if (stream.setPosition (xmlOffset))
+        xmlText = readZeroTerminatedText (stream);
+
+    DBG (xmlText);
+
+    const auto document = juce::parseXML (xmlText);
+
+    if (document == nullptr)
+        return fail ("Failed to parse Kontakt file XML: " + xmlText);
+
+    const auto* product = document->getChildByName ("Product");
+
+    if (product == nullptr)
+        return fail ("No <Product> element found in Kontakt file XML");
+
+    juce::PluginDescription description;
+    description.fileOrIdentifier = file.getFullPathName();
+    description.pluginFormatName = PluginFormat::toString (PluginFormat::Type::Kontakt);
+    description.isInstrument = true;
+    description.category = "Instrument";
+    description.version = headerVersion;
+    description.name = getChildText (*product, "Name");
+    description.manufacturerName = getChildText (*product, "Company");
+    description.uniqueId = getChildText (*product, "UPID").hashCode();
+
+    const auto now = juce::Time::getCurrentTime();
+    return FileScanResult::scanned (file, now, now - start, "Kontakt file scanned successfully", { description });
+}
+
+juce::String KontaktScanner::getChildText (const juce::XmlElement& product, const juce::String& name)
+{
+    if (const auto* child = product.getChildByName (name))
+        return child->getAllSubText().trim();
+
+    log ("No <" + name + "> element found in Kontakt file XML.");
+    return {};
+}
+
+std::vector<juce::PluginDescription> KontaktScanner::scanFile (const juce::File& file)
+{
+    auto result = readKontaktFile (file);
+
+    if (result.getStatus() == static_cast<int32_t> (FileScanResult::Status::failed))
+    {
+        log ("Error scanning file " + file.getFullPathName() + ": " + result.getMessage());
+        return {};
+    }
+
+    return result.getDescriptions();
+}
+
+} // namespace zarvo

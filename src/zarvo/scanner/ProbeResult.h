@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace zarvo
+{
+
+/** What an in-process probe made of one plug-in file: the plug-ins it holds, or why the
+    file could not be loaded at all. A loaded file that declares no plug-ins is not an
+    error; the scanner program ends with a non-zero exit code only for errors. */
+struct ProbeResult
+{
+    std::vector<juce::PluginDescription> descriptions;
+    juce::String error;
+
+    bool failed() const noexcept { return error.isNotEmpty(); }
+};
+
+} // namespace zarvo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "zarvo/data/FileScanResult.h"
+#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/ScannedPluginInfo.h"
+
+namespace zarvo
+{
+
+/** Reads what the scanner program answered: the document from its first "<?xml" on,
+    one plug-in per child element of its root. */
+class ScannerChildAnswer final
+{
+public:
+    ScannerChildAnswer() = delete;
+
+    /** The output from the first "<?xml" on; empty when there is none. Whatever a
+        plug-in printed in front of the document is left out. */
+    static juce::String findDocument (const juce::String& output);
+
+    /** One plug-in element of the answer; the file is the one that was scanned, not the
+        element's own "file" attribute. */
+    static ScannedPluginInfo readPlugin (const juce::XmlElement& element, const juce::String& scannedFile);
+
+    /** Turns one finished run of the "vst" command into the file's result and writes
+        the VST3 scanner's log lines. start is when the run began. */
+    static FileScanResult judgeVstRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start);
+};
+
+} // namespace zarvo

@@ -1,0 +1,452 @@
+#include "zarvo/scanner/VST3Probe.h"
+
+#include "zarvo/data/PluginFormat.h"
+#include "zarvo/scanner/VST3ClassId.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wshadow",
+                                     "-Wunused-parameter", "-Wextra-semi", "-Wcast-align", "-Wsign-conversion")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/smartpointer.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/utsname.h>
+
+namespace zarvo
+{
+
+namespace
+{
+constexpr const char* audioModuleClass = "Audio Module Class";
+
+template <size_t size>
+juce::String fromUTF8 (const Steinberg::char8 (&text)[size])
+{
+    return juce::String::fromUTF8 (text, (int) ::strnlen (text, size));
+}
+
+template <size_t size>
+juce::String fromUTF16 (const Steinberg::char16 (&text)[size])
+{
+    size_t length = 0;
+
+    while (length < size && text[length] != 0)
+        ++length;
+
+    const auto* start = reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text);
+    return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + length));
+}
+
+/** "Fx" alone or at the front of the sub-categories reads as "Effect". */
+juce::String withEffectForFx (const juce::String& category)
+{
+    if (category == "Fx")
+        return "Effect";
+
+    if (category.startsWith ("Fx|"))
+        return "Effect|" + category.substring (3);
+
+    return category;
+}
+
+//==============================================================================
+/** One loaded module library, opened with its entry function and closed with its exit function. */
+class DLLHandle final
+{
+public:
+    explicit DLLHandle (const juce::File& fileToOpen) : dllFile (fileToOpen)
+    {
+        open();
+    }
+
+    ~DLLHandle()
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (opened)
+        {
+            using ExitProc = bool (PLUGIN_API*)();
+
+            if (auto* exitFunction = reinterpret_cast<ExitProc> (library.getFunction ("ModuleExit")))
+                exitFunction();
+
+            library.close();
+        }
+    }
+
+    bool isOpen() const noexcept                    { return opened; }
+    const juce::String& getError() const noexcept   { return error; }
+
+    /** Fetched on first use; the handle owns the reference it came with. */
+    Steinberg::IPluginFactory* getPluginFactory()
+    {
+        if (factory == nullptr && opened)
+        {
+            using FactoryProc = Steinberg::IPluginFactory* (PLUGIN_API*)();
+
+            if (auto* getFactory = reinterpret_cast<FactoryProc> (library.getFunction ("GetPluginFactory")))
+                factory = getFactory();
+
+            if (factory == nullptr)
+                error = "No plug-in factory in " + dllFile.getFullPathName();
+        }
+
+        return factory;
+    }
+
+private:
+    void open()
+    {
+        if (! library.open (dllFile.getFullPathName()))
+        {
+            const auto* reason = ::dlerror();
+            error = "Could not load " + dllFile.getFullPathName()
+                  + (reason != nullptr ? ": " + juce::String::fromUTF8 (reason) : juce::String());
+            return;
+        }
+
+        using EntryProc = bool (PLUGIN_API*) (void*);
+
+        if (auto* entry = reinterpret_cast<EntryProc> (library.getFunction ("ModuleEntry")))
+        {
+            if (! entry (library.getNativeHandle()))
+            {
+                error = "The entry function of " + dllFile.getFullPathName() + " failed";
+                library.close();
+                return;
+            }
+        }
+
+        // A module without an entry function still counts as opened.
+        opened = true;
+    }
+
+    juce::File dllFile;
+    Steinberg::IPluginFactory* factory = nullptr;
+    juce::DynamicLibrary library;
+    bool opened = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DLLHandle)
+};
+
+std::vector<ScannedPluginInfo> flatten (const std::vector<juce::PluginDescription>& descriptions)
+{
+    std::vector<ScannedPluginInfo> infos;
+
+    for (const auto& description : descriptions)
+    {
+        DBG ("Found plugin: " << description.name);
+
+        ScannedPluginInfo info;
+        info.file = description.fileOrIdentifier;
+        info.name = description.name;
+        info.description = description.descriptiveName;
+        info.uniqueId = description.uniqueId;
+        info.version = description.version;
+        info.manufacturer = description.manufacturerName;
+        info.category = description.category;
+        info.isInstrument = description.isInstrument;
+        infos.push_back (std::move (info));
+    }
+
+    return infos;
+}
+
+std::vector<juce::PluginDescription> toDescriptions (const std::vector<ScannedPluginInfo>& infos)
+{
+    std::vector<juce::PluginDescription> descriptions;
+
+    for (const auto& info : infos)
+        descriptions.push_back (info.toPluginDescription());
+
+    return descriptions;
+}
+} // namespace
+
+//==============================================================================
+ProbeResult probeVST3File (const juce::File& file)
+{
+    auto probed = probeVST3FileInProcess (file.getFullPathName());
+    return { toDescriptions (flatten (probed.descriptions)), probed.error };
+}
+
+std::vector<juce::PluginDescription> scanVST3FileForDescriptions (const juce::File& file)
+{
+    return toDescriptions (scanVST3File (file));
+}
+
+std::vector<ScannedPluginInfo> scanVST3File (const juce::File& file)
+{
+    return flatten (scanVST3FileInProcess (file.getFullPathName()));
+}
+
+std::vector<juce::PluginDescription> scanVST3FileInProcess (const juce::String& path)
+{
+    return probeVST3FileInProcess (path).descriptions;
+}
+
+ProbeResult probeVST3FileInProcess (const juce::String& path)
+{
+    if (! isVST3File (path))
+        return {};
+
+    const juce::File file (path);
+
+    if (auto described = readModuleInfo (file); ! described.empty())
+        return { std::move (described), {} };
+
+    const auto modules = findVST3ModuleFiles (path);
+
+    if (modules.isEmpty())
+        return { {}, "No module for " + getVST3ModuleArchitectureFolder() + " in " + path };
+
+    ProbeResult result;
+    juce::StringArray errors;
+    auto anyOpened = false;
+
+    for (const auto& modulePath : modules)
+    {
+        DLLHandle handle ((juce::File (modulePath)));
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory (handle.getPluginFactory());
+
+        if (factory == nullptr)
+        {
+            errors.add (handle.getError());
+            continue;
+        }
+
+        anyOpened = true;
+
+        for (auto& description : scanPluginFactory (*factory, modulePath))
+            result.descriptions.push_back (std::move (description));
+    }
+
+    if (! anyOpened)
+        result.error = errors.joinIntoString ("\n");
+
+    return result;
+}
+
+bool isVST3File (const juce::String& path)
+{
+    const juce::File file (path);
+    return file.hasFileExtension (".vst3") && file.exists();
+}
+
+juce::String getVST3ModuleArchitectureFolder()
+{
+    utsname names {};
+    return juce::String (::uname (&names) == 0 ? names.machine : "x86_64") + "-linux";
+}
+
+juce::StringArray findVST3ModuleFiles (const juce::String& path)
+{
+    const juce::File file (path);
+
+    if (file.existsAsFile())
+        return { path };
+
+    const auto architectureFolder = file.getChildFile ("Contents").getChildFile (getVST3ModuleArchitectureFolder());
+    const auto module = architectureFolder.getChildFile (file.getFileNameWithoutExtension() + ".so");
+
+    if (module.existsAsFile())
+        return { module.getFullPathName() };
+
+    // A bundle renamed after it was built still holds its module under the old name;
+    // when that is the only library there, it is the module.
+    const auto libraries = architectureFolder.findChildFiles (juce::File::findFiles, false, "*.so");
+
+    if (libraries.size() == 1)
+        return { libraries.getFirst().getFullPathName() };
+
+    return {};
+}
+
+//==============================================================================
+std::vector<juce::PluginDescription> readModuleInfo (const juce::File& bundle)
+{
+    const auto contents = bundle.getChildFile ("Contents");
+
+    if (auto described = parseModuleInfoFile (bundle, contents.getChildFile ("Resources").getChildFile ("moduleinfo.json"));
+        ! described.empty())
+        return described;
+
+    return parseModuleInfoFile (bundle, contents.getChildFile ("moduleinfo.json"));
+}
+
+std::vector<juce::PluginDescription> parseModuleInfoFile (const juce::File& bundle, const juce::File& moduleInfoFile)
+{
+    if (! moduleInfoFile.existsAsFile())
+        return {};
+
+    juce::MemoryBlock bytes;
+
+    if (! moduleInfoFile.loadFileAsData (bytes))
+        return {};
+
+    const auto info = VST3ModuleInfo::parseJson (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                                          (int) bytes.getSize()));
+
+    if (! info.has_value())
+        return {};
+
+    return moduleInfoToPluginDescriptions (bundle, *info);
+}
+
+std::vector<juce::PluginDescription> moduleInfoToPluginDescriptions (const juce::File& bundle, const VST3ModuleInfo& info)
+{
+    std::vector<juce::PluginDescription> descriptions;
+
+    for (const auto& classInfo : info.classes)
+    {
+        if (classInfo.category != audioModuleClass)
+            continue;
+
+        juce::PluginDescription description;
+        description.fileOrIdentifier = bundle.getFullPathName();
+        description.lastFileModTime = bundle.getLastModificationTime();
+        description.lastInfoUpdateTime = juce::Time::getCurrentTime();
+        description.manufacturerName = info.factoryVendor;
+        description.name = classInfo.name;
+        description.descriptiveName = classInfo.name;
+        description.pluginFormatName = PluginFormat::toString (PluginFormat::Type::VST3);
+        description.numInputChannels = 0;
+        description.numOutputChannels = 0;
+        description.version = classInfo.version;
+
+        const auto id = VST3ClassId::fromString (classInfo.cid);
+
+        if (! id.has_value())
+            continue;
+
+        description.deprecatedUid = VST3ClassId::getDeprecatedIdHash (*id);
+        description.uniqueId = VST3ClassId::getUniqueIdHash (*id);
+
+        juce::StringArray categories;
+
+        for (const auto& subCategory : classInfo.subCategories)
+            categories.add (subCategory == "Fx" ? juce::String ("Effect") : subCategory);
+
+        description.category = categories.joinIntoString ("|");
+        description.isInstrument = classInfo.subCategories.contains ("Instrument", false);
+
+        descriptions.push_back (std::move (description));
+    }
+
+    return descriptions;
+}
+
+//==============================================================================
+std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactory& factory, const juce::String& modulePath)
+{
+    Steinberg::PFactoryInfo factoryInfo;
+    factory.getFactoryInfo (&factoryInfo);
+    const auto companyName = fromUTF8 (factoryInfo.vendor).trim();
+
+    std::vector<juce::PluginDescription> descriptions;
+    juce::StringArray takenNames;
+
+    for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        Steinberg::PClassInfo info;   // zero-filled by its constructor
+        factory.getClassInfo (i, &info);
+
+        if (::strncmp (info.category, audioModuleClass, sizeof (info.category)) != 0)
+            continue;
+
+        const auto name = fromUTF8 (info.name).trim();
+
+        if (takenNames.contains (name, true))
+            continue;
+
+        std::optional<Steinberg::PClassInfo2> info2;
+        std::optional<Steinberg::PClassInfoW> infoW;
+
+        Steinberg::IPluginFactory2* factory2 = nullptr;
+
+        if (factory.queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)) == Steinberg::kResultOk
+            && factory2 != nullptr)
+        {
+            info2.emplace();
+            factory2->getClassInfo2 (i, &*info2);
+            factory2->release();
+        }
+
+        Steinberg::IPluginFactory3* factory3 = nullptr;
+
+        if (factory.queryInterface (Steinberg::IPluginFactory3_iid, reinterpret_cast<void**> (&factory3)) == Steinberg::kResultOk
+            && factory3 != nullptr)
+        {
+            infoW.emplace();
+            factory3->getClassInfoUnicode (i, &*infoW);
+            factory3->release();
+        }
+
+        takenNames.add (name);
+
+        juce::PluginDescription description;
+        classInfoToPluginDescription (description, juce::File (modulePath), companyName, name, info,
+                                      info2.has_value() ? &*info2 : nullptr,
+                                      infoW.has_value() ? &*infoW : nullptr);
+
+        if (description.uniqueId != 0)
+            descriptions.push_back (std::move (description));
+    }
+
+    return descriptions;
+}
+
+void classInfoToPluginDescription (juce::PluginDescription& description,
+                                   const juce::File& moduleFile,
+                                   const juce::String& companyName,
+                                   const juce::String& className,
+                                   const Steinberg::PClassInfo& info,
+                                   const Steinberg::PClassInfo2* info2,
+                                   const Steinberg::PClassInfoW* infoW)
+{
+    description.fileOrIdentifier = moduleFile.getFullPathName();
+    description.lastFileModTime = moduleFile.getLastModificationTime();
+    description.lastInfoUpdateTime = juce::Time::getCurrentTime();
+    description.manufacturerName = companyName;
+    description.name = className;
+    description.descriptiveName = className;
+    description.pluginFormatName = PluginFormat::toString (PluginFormat::Type::VST3);
+
+    const auto id = VST3ClassId::fromBytes (info.cid);
+    description.deprecatedUid = VST3ClassId::getDeprecatedIdHash (id);
+    description.uniqueId = VST3ClassId::getUniqueIdHash (id);
+
+    if (infoW != nullptr)
+        applyClassInfoW (description, *infoW);
+    else if (info2 != nullptr)
+        applyClassInfo2 (description, *info2);
+
+    if (description.category.isEmpty())
+        description.category = fromUTF8 (info.category).trim();
+
+    description.category = withEffectForFx (description.category);
+    description.isInstrument = description.category.containsIgnoreCase ("Instrument");
+}
+
+void applyClassInfoW (juce::PluginDescription& description, const Steinberg::PClassInfoW& info)
+{
+    description.version = fromUTF16 (info.version).trim();
+    description.category = fromUTF8 (info.subCategories).trim();
+
+    if (description.manufacturerName.trim().isEmpty())
+        description.manufacturerName = fromUTF16 (info.vendor).trim();
+}
+
+void applyClassInfo2 (juce::PluginDescription& description, const Steinberg::PClassInfo2& info)
+{
+    description.version = fromUTF8 (info.version).trim();
+    description.category = fromUTF8 (info.subCategories).trim();
+
+    if (description.manufacturerName.trim().isEmpty())
+        description.manufacturerName = fromUTF8 (info.vendor).trim();
+}
+
+} // namespace zarvo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "zarvo/scanner/ProbeResult.h"
+#include "zarvo/scanner/ScannedPluginInfo.h"
+#include "zarvo/scanner/VST3ModuleInfo.h"
+
+#include <vector>
+
+namespace Steinberg
+{
+class IPluginFactory;
+struct PClassInfo;
+struct PClassInfo2;
+struct PClassInfoW;
+}
+
+namespace zarvo
+{
+
+/** The VST3 probe: which plug-ins a VST3 file holds, found in this process.
+
+    A bundle whose "moduleinfo.json" describes its classes is answered from that file
+    without loading any code. Otherwise the module built for this machine is loaded
+    and its plug-in factory is asked for its audio classes; no plug-in instance is made.
+    Only the scanner program calls it: a plug-in that crashes takes its caller down.
+*/
+
+/** The scanner program's entry: the plug-ins of the file, or why it could not be loaded. */
+ProbeResult probeVST3File (const juce::File& file);
+
+/** The plug-ins of the file as VST3 descriptions; empty also when it could not be loaded. */
+std::vector<juce::PluginDescription> scanVST3FileForDescriptions (const juce::File& file);
+
+std::vector<ScannedPluginInfo> scanVST3File (const juce::File& file);
+
+std::vector<juce::PluginDescription> scanVST3FileInProcess (const juce::String& path);
+
+/** scanVST3FileInProcess, telling also why nothing could be loaded. */
+ProbeResult probeVST3FileInProcess (const juce::String& path);
+
+/** The extension is ".vst3" in any letter case and the path exists as a file or a folder. */
+bool isVST3File (const juce::String& path);
+
+/** An existing file is its own module; a bundle folder gives the module built for this
+    machine, Contents/<machine>-linux/<bundle name>.so, or the only library in that folder
+    when the bundle was renamed. */
+juce::StringArray findVST3ModuleFiles (const juce::String& path);
+
+/** The folder of a bundle that holds the module for this machine, e.g. "x86_64-linux". */
+juce::String getVST3ModuleArchitectureFolder();
+
+std::vector<juce::PluginDescription> readModuleInfo (const juce::File& bundle);
+std::vector<juce::PluginDescription> parseModuleInfoFile (const juce::File& bundle, const juce::File& moduleInfoFile);
+std::vector<juce::PluginDescription> moduleInfoToPluginDescriptions (const juce::File& bundle, const VST3ModuleInfo& info);
+
+std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactory& factory, const juce::String& modulePath);
+
+void classInfoToPluginDescription (juce::PluginDescription& description,
+                                   const juce::File& moduleFile,
+                                   const juce::String& companyName,
+                                   const juce::String& className,
+                                   const Steinberg::PClassInfo& info,
+                                   const Steinberg::PClassInfo2* info2,
+                                   const Steinberg::PClassInfoW* infoW);
+
+void applyClassInfoW (juce::PluginDescription& description, const Steinberg::PClassInfoW& info);
+void applyClassInfo2 (juce::PluginDescription& description, const Steinberg::PClassInfo2& info);
+
+} // namespace zarvo

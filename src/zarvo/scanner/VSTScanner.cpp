@@ -1,0 +1,232 @@
+#include "zarvo/scanner/VSTScanner.h"
+
+#include "zarvo/scanner/PrivateTemporaryFolder.h"
+#include "zarvo/scanner/ScannerChildAnswer.h"
+#include "zarvo/scanner/VSTScannerThreadPoolJob.h"
+#include "zarvo/scanner/ZarvoPluginScannerProxy.h"
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace zarvo
+{
+
+namespace
+{
+
+/** Identifies a folder by what it is on disk, not by the path that reached it. */
+std::optional<std::pair<dev_t, ino_t>> getFolderIdentity (const juce::File& folder)
+{
+    struct stat info {};
+
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+
+    return std::make_pair (info.st_dev, info.st_ino);
+}
+
+ScanResult makeCancelledResult()
+{
+    ScanResult result;
+    result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
+    return result;
+}
+
+} // namespace
+
+VSTScanner::VSTScanner (const juce::FileSearchPath& path, ProgressCallback callback)
+    : VSTScanner (path, std::move (callback), scanVstFileInChildProcess)
+{
+}
+
+VSTScanner::VSTScanner (const juce::FileSearchPath& path, ProgressCallback callback, FileScanner scanner)
+    : Scanner (std::move (callback)),
+      searchPath (path),
+      fileScanner (std::move (scanner)),
+      numThreads (getThreadPoolSize (juce::SystemStats::getNumPhysicalCpus())),
+      threadPool (numThreads)
+{
+    juce::Logger::writeToLog ("VSTScanner: Using " + juce::String (numThreads) + " threads for scanning");
+}
+
+VSTScanner::~VSTScanner()
+{
+    threadPool.removeAllJobs (true, 1000);
+}
+
+int VSTScanner::getThreadPoolSize (int numPhysicalCores) noexcept
+{
+    return juce::jlimit (1, 8, numPhysicalCores - 1);
+}
+
+ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
+{
+    if (filesToScan.empty())
+    {
+        if (! findVSTFiles())
+            return makeCancelledResult();
+    }
+    else
+    {
+        files.assign (filesToScan.begin(), filesToScan.end());
+    }
+
+    if (isCancelled())
+        return makeCancelledResult();
+
+    juce::Logger::writeToLog ("VSTScanner: Scanning " + juce::String ((int) files.size()) + " VST files for plugins");
+
+    std::mt19937 engine (std::random_device {}());
+    std::shuffle (files.begin(), files.end(), engine);
+
+    for (const auto& file : files)
+        addJob (file);
+
+    for (;;)
+    {
+        // The cancel flag is looked at before the end test, so a cancel that comes
+        // while the last file runs ends as a cancelled scan, not as a completed one
+        // holding that file's broken run.
+        if (isCancelled())
+        {
+            if (! threadPool.removeAllJobs (true, 1000))
+                juce::Logger::writeToLog ("VSTScanner: Failed to cancel all jobs");
+
+            return makeCancelledResult();
+        }
+
+        if (numFilesDone.load() >= files.size() || threadPool.getNumJobs() == 0)
+        {
+            ScanResult result;
+            result.status = static_cast<int32_t> (ScanResult::Status::completed);
+            result.time = juce::Time::getCurrentTime();
+            result.format = PluginFormat::Type::VST3;
+
+            const std::scoped_lock sl (resultsLock);
+            result.fileResults = results;
+            return result;
+        }
+
+        jobFinished.wait (100);
+    }
+}
+
+void VSTScanner::addJob (const juce::File& file)
+{
+    threadPool.addJob (new VSTScannerThreadPoolJob (*this, file, getTimeout()), true);
+}
+
+void VSTScanner::reportFileProgress (const juce::String& fileName)
+{
+    const auto total = files.empty() ? 1.0 : (double) files.size();
+    reportProgress (fileName, (double) numFilesDone.load() / total);
+}
+
+void VSTScanner::onJobFinished (FileScanResult result)
+{
+    {
+        const std::scoped_lock sl (resultsLock);
+        const auto path = result.getFile().getFullPathName();
+
+        if (result.getStatus() == static_cast<int32_t> (FileScanResult::Status::failed))
+        {
+            auto& retries = tries[path];
+
+            if (retries < maxTries - 1)
+            {
+                ++retries;
+                juce::Logger::writeToLog ("VSTScanner: Failed to scan file " + path + " on try "
+                                          + juce::String (retries) + ". Retrying.");
+
+                // Added before this job ends, so the pool is never empty in between.
+                addJob (result.getFile());
+                return;
+            }
+
+            juce::Logger::writeToLog ("VSTScanner: Failed to scan file " + path + " after "
+                                      + juce::String (maxTries) + " tries. Giving up.");
+        }
+
+        results.push_back (std::move (result));
+        ++numFilesDone;
+    }
+
+    jobFinished.signal();
+}
+
+FileScanResult VSTScanner::scanFileInChild (const juce::File& file, std::function<bool()> shouldCancel) const
+{
+    return fileScanner (file, std::move (shouldCancel));
+}
+
+bool VSTScanner::findVSTFiles()
+{
+    files.clear();
+
+    std::deque<juce::File> folders;
+    std::set<std::pair<dev_t, ino_t>> visited;
+
+    for (int i = 0; i < searchPath.getNumPaths(); ++i)
+        folders.push_back (searchPath[i]);
+
+    while (! folders.empty())
+    {
+        const auto folder = folders.front();
+        folders.pop_front();
+
+        // Links can reach one folder along several paths, or lead back up the tree.
+        const auto identity = getFolderIdentity (folder);
+
+        if (! identity.has_value() || ! visited.insert (*identity).second)
+            continue;
+
+        juce::Logger::writeToLog ("VSTScanner: Scanning for VST files in directory: " + folder.getFullPathName());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                                juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            if (isCancelled())
+                return false;
+
+            const auto& file = entry.getFile();
+
+            // A bundle folder and a plain module file are both one plug-in file.
+            if (file.hasFileExtension (".vst3"))
+            {
+                files.push_back (file);
+                juce::Logger::writeToLog ("VSTScanner: Added VST file to scan queue: " + file.getFullPathName());
+            }
+            else if (entry.isDirectory())
+            {
+                folders.push_back (file);
+            }
+        }
+    }
+
+    return ! isCancelled();
+}
+
+VSTScanner::FileScanner VSTScanner::makeFileScanner (const juce::String& scannerProgram)
+{
+    return [scannerProgram] (const juce::File& file, std::function<bool()> shouldCancel)
+    {
+        juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
+
+        // The child's temporary files go to a folder of its own that goes with the run.
+        const PrivateTemporaryFolder temporaryFolder;
+        const auto start = juce::Time::getCurrentTime();
+        const juce::String arguments[] = { "vst", file.getFullPathName() };
+        const auto run = ChildProcessRunner::run (scannerProgram, arguments, std::move (shouldCancel),
+                                                  ChildProcessRunner::discardStandardError,
+                                                  temporaryFolder.getEnvironment());
+
+        return ScannerChildAnswer::judgeVstRun (file, run, start);
+    };
+}
+
+} // namespace zarvo

@@ -1,0 +1,46 @@
+#include "zarvo/scanner/ZarvoPluginScannerProxy.h"
+
+#include "zarvo/scanner/PrivateTemporaryFolder.h"
+#include "zarvo/scanner/ScannerChildAnswer.h"
+
+namespace zarvo
+{
+
+juce::String ZarvoPluginScannerProxy::getExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+               .getParentDirectory()
+               .getChildFile ("ZarvoPluginScanner")
+               .getFullPathName();
+}
+
+ChildProcessRunner::Result ZarvoPluginScannerProxy::run (std::span<const juce::String> arguments,
+                                                         std::function<bool()> shouldCancel)
+{
+    const PrivateTemporaryFolder temporaryFolder;
+
+    return ChildProcessRunner::run (getExecutable(), arguments, std::move (shouldCancel),
+                                    ChildProcessRunner::discardStandardError,
+                                    temporaryFolder.getEnvironment());
+}
+
+juce::String ZarvoPluginScannerProxy::getVersion()
+{
+    const juce::String arguments[] = { "--version" };
+    const auto result = run (arguments, [] { return false; });
+
+    return result.status == ChildProcessRunner::Result::ran ? result.output : juce::String ("Error");
+}
+
+FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<bool()> shouldCancel)
+{
+    juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
+
+    const auto start = juce::Time::getCurrentTime();
+    const juce::String arguments[] = { "vst", file.getFullPathName() };
+    const auto result = ZarvoPluginScannerProxy::run (arguments, std::move (shouldCancel));
+
+    return ScannerChildAnswer::judgeVstRun (file, result, start);
+}
+
+} // namespace zarvo

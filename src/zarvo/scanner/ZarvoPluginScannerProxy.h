@@ -1,0 +1,34 @@
+#pragma once
+
+#include "zarvo/data/FileScanResult.h"
+#include "zarvo/scanner/ChildProcessRunner.h"
+
+#include <functional>
+#include <span>
+
+namespace zarvo
+{
+
+/** Starts the scanner program, which lies beside the running program. */
+class ZarvoPluginScannerProxy final
+{
+public:
+    ZarvoPluginScannerProxy() = delete;
+
+    /** The scanner program's full path; not checked for existence. */
+    static juce::String getExecutable();
+
+    /** Runs the scanner program with the arguments; its standard error is not read.
+        The child gets a temporary folder of its own, removed when the run ends. */
+    static ChildProcessRunner::Result run (std::span<const juce::String> arguments,
+                                           std::function<bool()> shouldCancel);
+
+    /** The program's version text with its line end, or "Error" when it cannot be run.
+        Blocks until the child ends. */
+    static juce::String getVersion();
+};
+
+/** Scans one VST3 file through the scanner program; never throws. */
+FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<bool()> shouldCancel);
+
+} // namespace zarvo

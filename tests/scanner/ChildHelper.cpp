@@ -1,0 +1,223 @@
+// A small program that the runner tests start as a child, one behaviour per mode.
+#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/ZarvoPluginScannerProxy.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace
+{
+void writeAll (int fd, const std::string& text)
+{
+    size_t done = 0;
+
+    while (done < text.size())
+    {
+        const auto written = ::write (fd, text.data() + done, text.size() - done);
+
+        if (written <= 0)
+            return;
+
+        done += (size_t) written;
+    }
+}
+
+void writePidFile (const char* path, pid_t pid)
+{
+    const std::string temporary = std::string (path) + ".part";
+    std::ofstream (temporary) << pid << "\n";
+    std::rename (temporary.c_str(), path);
+}
+
+[[noreturn]] void sleepForever()
+{
+    for (;;)
+        ::pause();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::string> args (argv + 1, argv + argc);
+    const auto mode = args.empty() ? std::string() : args[0];
+    const auto arg = [&] (size_t i) { return i < args.size() ? args[i] : std::string(); };
+
+    if (mode == "print")        // print <text> [exit code]
+    {
+        writeAll (STDOUT_FILENO, arg (1));
+        return std::atoi (arg (2).c_str());
+    }
+
+    if (mode == "interleave")   // writes to stdout and stderr in turn
+    {
+        writeAll (STDOUT_FILENO, "out1 ");
+        writeAll (STDERR_FILENO, "err1 ");
+        writeAll (STDOUT_FILENO, "out2");
+        return 0;
+    }
+
+    if (mode == "bytes")        // bytes <count>: a numbered pattern, in one go
+    {
+        std::string text;
+
+        for (int i = 0; (int) text.size() < std::atoi (arg (1).c_str()); ++i)
+            text += std::to_string (i) + ",";
+
+        text.resize ((size_t) std::atoi (arg (1).c_str()));
+        writeAll (STDOUT_FILENO, text);
+        return 0;
+    }
+
+    if (mode == "split-utf8")   // a two-byte character cut between two writes
+    {
+        writeAll (STDOUT_FILENO, "caf\xc3");
+        ::usleep (50 * 1000);
+        writeAll (STDOUT_FILENO, "\xa9 \xe2\x82\xac");
+        return 0;
+    }
+
+    if (mode == "args")         // one argument per line
+    {
+        for (size_t i = 1; i < args.size(); ++i)
+            writeAll (STDOUT_FILENO, args[i] + "\n");
+
+        return 0;
+    }
+
+    if (mode == "env")          // env <name>
+    {
+        const auto* value = std::getenv (arg (1).c_str());
+        writeAll (STDOUT_FILENO, value != nullptr ? value : "<unset>");
+        return 0;
+    }
+
+    if (mode == "stdin")        // what reading standard input gives
+    {
+        char c = 0;
+        const auto numRead = ::read (STDIN_FILENO, &c, 1);
+        writeAll (STDOUT_FILENO, numRead == 0 ? "eof" : "data");
+        return 0;
+    }
+
+    if (mode == "fds")          // the open descriptors, space separated
+    {
+        std::string list;
+
+        if (auto* dir = ::opendir ("/proc/self/fd"))
+        {
+            const auto own = ::dirfd (dir);
+
+            while (auto* entry = ::readdir (dir))
+                if (entry->d_name[0] != '.' && std::atoi (entry->d_name) != own)
+                    list += std::string (entry->d_name) + " ";
+
+            ::closedir (dir);
+        }
+
+        writeAll (STDOUT_FILENO, list);
+        return 0;
+    }
+
+    if (mode == "signal")       // signal <number>
+    {
+        writeAll (STDOUT_FILENO, "before");
+        std::raise (std::atoi (arg (1).c_str()));
+        return 0;
+    }
+
+    if (mode == "sleep")        // sleep <ms> then print "done"
+    {
+        ::usleep ((useconds_t) std::atoi (arg (1).c_str()) * 1000);
+        writeAll (STDOUT_FILENO, "done");
+        return 0;
+    }
+
+    if (mode == "write-temp")   // creates a file in $TMPDIR, prints its path
+    {
+        const std::string path = std::string (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "/tmp") + "/left-behind.tmp";
+        std::ofstream (path) << "x";
+        writeAll (STDOUT_FILENO, path);
+        return 0;
+    }
+
+    if (mode == "hang")         // hang <pid file>: writes its pid, prints, never ends
+    {
+        writePidFile (arg (1).c_str(), ::getpid());
+        writeAll (STDOUT_FILENO, "hanging");
+        sleepForever();
+    }
+
+    if (mode == "grandchild")   // grandchild <pid file>: a grandchild that hangs, then hangs too
+    {
+        const auto pid = ::fork();
+
+        if (pid == 0)
+        {
+            // The grandchild keeps its copy of standard output, as a careless plug-in would.
+            sleepForever();
+        }
+
+        writePidFile (arg (1).c_str(), pid);
+        writeAll (STDOUT_FILENO, "started");
+        sleepForever();
+    }
+
+    if (mode == "grandchild-exit") // grandchild-exit <pid file>: leaves a grandchild holding the pipe and ends
+    {
+        const auto pid = ::fork();
+
+        if (pid == 0)
+            sleepForever();
+
+        writePidFile (arg (1).c_str(), pid);
+        writeAll (STDOUT_FILENO, "parent done");
+        return 0;
+    }
+
+    if (mode == "close-and-hang") // close-and-hang <pid file>: closes its output, then never ends
+    {
+        writeAll (STDOUT_FILENO, "closing");
+        ::close (STDOUT_FILENO);
+        ::close (STDERR_FILENO);
+        writePidFile (arg (1).c_str(), ::getpid());
+        sleepForever();
+    }
+
+    if (mode == "scanner-version") // what the proxy answers from a folder without the scanner program
+    {
+        writeAll (STDOUT_FILENO, zarvo::ZarvoPluginScannerProxy::getVersion().toStdString());
+        return 0;
+    }
+
+    if (mode == "grandchild-flood") // grandchild-flood <pid file>: leaves a grandchild writing without end
+    {
+        const auto pid = ::fork();
+
+        if (pid == 0)
+            for (;;)
+                writeAll (STDOUT_FILENO, std::string (4096, 'x'));
+
+        writePidFile (arg (1).c_str(), pid);
+        writeAll (STDOUT_FILENO, "parent done");
+        return 0;
+    }
+
+    if (mode == "parent")       // parent <own pid file> <child pid file>: runs "hang" through the runner
+    {
+        writePidFile (arg (1).c_str(), ::getpid());
+        const juce::String childArgs[] = { "hang", juce::String (arg (2)) };
+        zarvo::ChildProcessRunner::run (juce::String (argv[0]), childArgs, [] { return false; }, 1);
+        return 0;
+    }
+
+    std::fprintf (stderr, "unknown mode\n");
+    return 99;
+}

@@ -1,0 +1,124 @@
+#include "zarvo/scanner/ScannerChildAnswer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zarvo::ChildProcessRunner;
+using zarvo::FileScanResult;
+using zarvo::ScannerChildAnswer;
+
+const juce::File scanned ("/plugins/Some Plugin.vst3");
+
+FileScanResult judge (const ChildProcessRunner::Result& run)
+{
+    return ScannerChildAnswer::judgeVstRun (scanned, run, juce::Time::getCurrentTime());
+}
+
+const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                              "<plugins>\n"
+                              "  <PLUGIN name=\"Alpha\" format=\"VST3\" category=\"Effect|Delay\" manufacturer=\"Maker\"\n"
+                              "          version=\"1.2\" file=\"/elsewhere/x.so\" uniqueId=\"ffffff85\" isInstrument=\"0\"\n"
+                              "          fileTime=\"0\" infoUpdateTime=\"0\" numInputs=\"2\" numOutputs=\"2\" isShell=\"0\"\n"
+                              "          hasARAExtension=\"0\" uid=\"12\"/>\n"
+                              "  <PLUGIN name=\"Beta\" descriptiveName=\"Beta Long\" uniqueId=\"1a\" isInstrument=\"1\"/>\n"
+                              "  <other name=\"Gamma\"/>\n"
+                              "</plugins>\n\n";
+} // namespace
+
+TEST (ScannerChildAnswer, DocumentAfterPluginNoiseIsScanned)
+{
+    const auto result = judge (ChildProcessRunner::Result::success ("plug-in says hello\n" + document, 0));
+
+    ASSERT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned);
+    EXPECT_TRUE (result.getMessage().startsWith ("<?xml"));
+    EXPECT_EQ (result.getFile(), scanned);
+
+    const auto descriptions = result.getDescriptions();
+    ASSERT_EQ (descriptions.size(), 3u);
+
+    const auto& alpha = descriptions[0];
+    EXPECT_EQ (alpha.name, "Alpha");
+    EXPECT_EQ (alpha.descriptiveName, "Alpha");
+    EXPECT_EQ (alpha.uniqueId, -123);
+    EXPECT_EQ (alpha.category, "Effect|Delay");
+    EXPECT_EQ (alpha.manufacturerName, "Maker");
+    EXPECT_EQ (alpha.version, "1.2");
+    EXPECT_FALSE (alpha.isInstrument);
+    EXPECT_EQ (alpha.pluginFormatName, "VST3");
+    EXPECT_EQ (alpha.fileOrIdentifier, scanned.getFullPathName());
+    EXPECT_EQ (alpha.numInputChannels, 0);
+    EXPECT_EQ (alpha.deprecatedUid, 0);
+
+    EXPECT_EQ (descriptions[1].descriptiveName, "Beta Long");
+    EXPECT_EQ (descriptions[1].uniqueId, 0x1a);
+    EXPECT_TRUE (descriptions[1].isInstrument);
+
+    // Any child element is a plug-in, whatever its tag; missing texts are empty.
+    EXPECT_EQ (descriptions[2].name, "Gamma");
+    EXPECT_FALSE (descriptions[2].isInstrument);
+    EXPECT_EQ (descriptions[2].uniqueId, 0);
+    EXPECT_TRUE (descriptions[2].version.isEmpty());
+}
+
+TEST (ScannerChildAnswer, FailuresKeepTheirEvidence)
+{
+    struct Case { ChildProcessRunner::Result run; juce::String message; };
+
+    const Case cases[] = {
+        { ChildProcessRunner::Result::failure ("Failed to create pipe"), "Scan error:\nFailed to create pipe\nOutput:\n" },
+        { ChildProcessRunner::Result::success ("", 1), "Scan failed with exit code 1:\n" },
+        { ChildProcessRunner::Result::success ("half <?xml", 139), "Scan failed with exit code 139:\nhalf <?xml" },
+        { ChildProcessRunner::Result::success ("no document", 0), "Failed to parse output:\n" },
+        { ChildProcessRunner::Result::success ("", 0), "Failed to parse output:\n" },
+        { ChildProcessRunner::Result::success ("x<?xml version=\"1.0\"?><plugins><PLUG", 0),
+          "Failed to parse output:\n<?xml version=\"1.0\"?><plugins><PLUG" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = judge (c.run);
+        EXPECT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::failed);
+        EXPECT_EQ (result.getMessage(), c.message);
+        EXPECT_TRUE (result.getDescriptions().empty());
+        EXPECT_GE (result.getDuration().inMilliseconds(), 0);
+    }
+}
+
+TEST (ScannerChildAnswer, EmptyDocumentIsAnEmptyScan)
+{
+    const auto result = judge (ChildProcessRunner::Result::success ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<plugins/>\n\n", 0));
+
+    EXPECT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned);
+    EXPECT_TRUE (result.getDescriptions().empty());
+}
+
+TEST (ScannedPluginInfo, ConvertsToAPlainVST3Description)
+{
+    zarvo::ScannedPluginInfo info;
+    info.file = "/a/b.vst3";
+    info.name = "N";
+    info.description = "D";
+    info.uniqueId = 42;
+    info.version = "1.0";
+    info.manufacturer = "M";
+    info.isInstrument = true;
+    info.category = "Instrument|Synth";
+
+    const auto description = info.toPluginDescription();
+    EXPECT_EQ (description.fileOrIdentifier, "/a/b.vst3");
+    EXPECT_EQ (description.name, "N");
+    EXPECT_EQ (description.descriptiveName, "D");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.uniqueId, 42);
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.version, "1.0");
+    EXPECT_EQ (description.manufacturerName, "M");
+    EXPECT_EQ (description.category, "Instrument|Synth");
+    EXPECT_EQ (description.lastFileModTime, juce::Time());
+    EXPECT_EQ (description.lastInfoUpdateTime, juce::Time());
+    EXPECT_EQ (description.deprecatedUid, 0);
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 0);
+    EXPECT_FALSE (description.hasSharedContainer);
+}

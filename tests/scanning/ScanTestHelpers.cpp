@@ -1,0 +1,135 @@
+#include "ScanTestHelpers.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace zarvo::test
+{
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return condition();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void pumpMessagesFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+namespace
+{
+
+template <typename Visitor>
+void forEachProcess (Visitor&& visit)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (name.containsOnly ("0123456789"))
+            visit ((pid_t) name.getIntValue(), entry.getFile());
+    }
+}
+
+} // namespace
+
+std::vector<pid_t> findProcessesMentioning (const juce::String& text)
+{
+    std::vector<pid_t> found;
+    const auto self = ::getpid();
+
+    forEachProcess ([&] (pid_t pid, const juce::File& folder)
+    {
+        if (pid == self)
+            return;
+
+        // Files under /proc report no size, so read them to their end.
+        std::ifstream stream (folder.getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
+        std::string bytes ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
+
+        // Arguments are separated by zero bytes.
+        std::replace (bytes.begin(), bytes.end(), '\0', ' ');
+
+        if (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).contains (text))
+            found.push_back (pid);
+    });
+
+    return found;
+}
+
+std::vector<pid_t> findChildrenOf (pid_t parent)
+{
+    std::vector<pid_t> found;
+
+    forEachProcess ([&] (pid_t pid, const juce::File& folder)
+    {
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, so read after the last ')'.
+        std::ifstream stream (folder.getChildFile ("stat").getFullPathName().toStdString());
+        const juce::String stat (std::string ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>()));
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) parent)
+            found.push_back (pid);
+    });
+
+    return found;
+}
+
+bool waitUntilNoProcessMentions (const juce::String& text, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! findProcessesMentioning (text).empty())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+juce::File getScannerProgram()      { return juce::File (ZARVO_TEST_SCANNER_PROGRAM); }
+juce::File getJuceSynthBundle()     { return juce::File (ZARVO_TEST_JUCE_SYNTH_BUNDLE); }
+juce::File getJuceDelayBundle()     { return juce::File (ZARVO_TEST_JUCE_DELAY_BUNDLE); }
+
+bool copyPluginTo (const juce::File& source, const juce::File& destination)
+{
+    if (! destination.getParentDirectory().createDirectory())
+        return false;
+
+    if (! source.isDirectory())
+        return source.copyFileTo (destination);
+
+    if (! source.copyDirectoryTo (destination))
+        return false;
+
+    // A bundle's module carries the bundle's name, so a copy under another name renames it.
+    for (const auto& entry : juce::RangedDirectoryIterator (destination.getChildFile ("Contents"), false, "*-linux",
+                                                            juce::File::findDirectories))
+    {
+        const auto module = entry.getFile().getChildFile (source.getFileNameWithoutExtension() + ".so");
+        const auto renamed = entry.getFile().getChildFile (destination.getFileNameWithoutExtension() + ".so");
+
+        if (module.existsAsFile() && module != renamed && ! module.moveFileTo (renamed))
+            return false;
+    }
+
+    return true;
+}
+
+} // namespace zarvo::test
