@@ -1,13 +1,8 @@
 #include "zarvo/scanner/ClapScanner.h"
 
+#include "zarvo/scanner/PluginFileFinder.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
-
-#include <deque>
-#include <set>
-
-#include <climits>
-#include <cstdlib>
 
 namespace zarvo
 {
@@ -21,17 +16,6 @@ namespace
         ScanResult result;
         result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
         return result;
-    }
-
-    /** The folder with every link resolved, so that one real folder is known by one name. */
-    juce::String realFolderPath (const juce::File& folder)
-    {
-        char resolved[PATH_MAX];
-
-        if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-            return juce::String::fromUTF8 (resolved);
-
-        return folder.getFullPathName();
     }
 
     /** Turns one finished run of the "clap" command into the file's result. */
@@ -129,39 +113,14 @@ ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
 
 bool ClapScanner::findClapFiles()
 {
-    std::deque<juce::File> folders;
-
-    for (int i = 0; i < searchPath.getNumPaths(); ++i)
-        folders.push_back (searchPath[i]);
-
     files.clear();
 
-    // Links can lead back into a folder already walked; each real folder is listed once.
-    std::set<juce::String> visited;
-
-    while (! folders.empty())
+    const PluginFileFinder finder ([] (const juce::File& file, bool isFolder)
     {
-        if (isCancelled())
-            return false;
+        return ! isFolder && file.getFileName().endsWithIgnoreCase (".clap");
+    });
 
-        const auto folder = folders.front();
-        folders.pop_front();
-
-        if (! visited.insert (realFolderPath (folder)).second)
-            continue;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        {
-            const auto child = entry.getFile();
-
-            if (! entry.isDirectory() && child.getFileName().endsWithIgnoreCase (".clap"))
-                files.push_back (child);
-            else if (entry.isDirectory())
-                folders.push_back (child);
-        }
-    }
-
-    return true;
+    return finder.find (searchPath, [this] { return isCancelled(); }, files);
 }
 
 void ClapScanner::runChildProcess (const juce::File& file)

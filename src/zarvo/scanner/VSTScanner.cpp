@@ -1,33 +1,19 @@
 #include "zarvo/scanner/VSTScanner.h"
 
+#include "zarvo/scanner/PluginFileFinder.h"
 #include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 #include "zarvo/scanner/VSTScannerThreadPoolJob.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <algorithm>
-#include <deque>
 #include <random>
-#include <set>
-
-#include <sys/stat.h>
 
 namespace zarvo
 {
 
 namespace
 {
-
-/** Identifies a folder by what it is on disk, not by the path that reached it. */
-std::optional<std::pair<dev_t, ino_t>> getFolderIdentity (const juce::File& folder)
-{
-    struct stat info {};
-
-    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
-        return std::nullopt;
-
-    return std::make_pair (info.st_dev, info.st_ino);
-}
 
 ScanResult makeCancelledResult()
 {
@@ -167,48 +153,20 @@ bool VSTScanner::findVSTFiles()
 {
     files.clear();
 
-    std::deque<juce::File> folders;
-    std::set<std::pair<dev_t, ino_t>> visited;
+    // A bundle folder and a plain module file are both one plug-in file.
+    PluginFileFinder finder ([] (const juce::File& file, bool) { return file.hasFileExtension (".vst3"); });
 
-    for (int i = 0; i < searchPath.getNumPaths(); ++i)
-        folders.push_back (searchPath[i]);
-
-    while (! folders.empty())
+    finder.onFolder = [] (const juce::File& folder)
     {
-        const auto folder = folders.front();
-        folders.pop_front();
-
-        // Links can reach one folder along several paths, or lead back up the tree.
-        const auto identity = getFolderIdentity (folder);
-
-        if (! identity.has_value() || ! visited.insert (*identity).second)
-            continue;
-
         juce::Logger::writeToLog ("VSTScanner: Scanning for VST files in directory: " + folder.getFullPathName());
+    };
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-        {
-            if (isCancelled())
-                return false;
+    finder.onFile = [] (const juce::File& file)
+    {
+        juce::Logger::writeToLog ("VSTScanner: Added VST file to scan queue: " + file.getFullPathName());
+    };
 
-            const auto& file = entry.getFile();
-
-            // A bundle folder and a plain module file are both one plug-in file.
-            if (file.hasFileExtension (".vst3"))
-            {
-                files.push_back (file);
-                juce::Logger::writeToLog ("VSTScanner: Added VST file to scan queue: " + file.getFullPathName());
-            }
-            else if (entry.isDirectory())
-            {
-                folders.push_back (file);
-            }
-        }
-    }
-
-    return ! isCancelled();
+    return finder.find (searchPath, [this] { return isCancelled(); }, files);
 }
 
 VSTScanner::FileScanner VSTScanner::makeFileScanner (const juce::String& scannerProgram)
