@@ -1,8 +1,9 @@
 #include "ScanTestHelpers.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zarvo::test
@@ -44,6 +45,32 @@ void forEachProcess (Visitor&& visit)
     }
 }
 
+/** The whole of a file under /proc (they report no size); empty when the process has
+    gone in the meantime, which any process but our own may do at any moment. */
+std::string readProcFile (const juce::File& file)
+{
+    std::string bytes;
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return bytes;
+
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer, sizeof (buffer));
+
+        if (got <= 0)
+            break;
+
+        bytes.append (buffer, (size_t) got);
+    }
+
+    ::close (fd);
+    return bytes;
+}
+
 } // namespace
 
 std::vector<pid_t> findProcessesMentioning (const juce::String& text)
@@ -56,9 +83,7 @@ std::vector<pid_t> findProcessesMentioning (const juce::String& text)
         if (pid == self)
             return;
 
-        // Files under /proc report no size, so read them to their end.
-        std::ifstream stream (folder.getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
-        std::string bytes ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
+        auto bytes = readProcFile (folder.getChildFile ("cmdline"));
 
         // Arguments are separated by zero bytes.
         std::replace (bytes.begin(), bytes.end(), '\0', ' ');
@@ -77,8 +102,7 @@ std::vector<pid_t> findChildrenOf (pid_t parent)
     forEachProcess ([&] (pid_t pid, const juce::File& folder)
     {
         // "pid (name) state ppid ...": the name may hold blanks and brackets, so read after the last ')'.
-        std::ifstream stream (folder.getChildFile ("stat").getFullPathName().toStdString());
-        const juce::String stat (std::string ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>()));
+        const juce::String stat (readProcFile (folder.getChildFile ("stat")));
         const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
 
         if (fields.size() > 1 && fields[1].getIntValue() == (int) parent)
