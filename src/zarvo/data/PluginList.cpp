@@ -1,5 +1,7 @@
 #include "zarvo/data/PluginList.h"
 
+#include "zarvo/data/PluginListText.h"
+
 namespace zarvo
 {
 
@@ -72,6 +74,49 @@ bool PluginList::fromXml (juce::XmlElement& xml)
         PluginInformation plugin;
 
         if (plugin.fromXml (*child))
+        {
+            plugins.push_back (std::move (plugin));
+            indexAppended (plugins.size() - 1);
+        }
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+juce::String PluginList::toXmlText() const
+{
+    return PluginListText::write (plugins);
+}
+
+bool PluginList::fromXmlText (const juce::String& text)
+{
+    auto contents = PluginListText::read (text);
+
+    if (! contents.has_value())
+    {
+        // Text that was written by hand or by another writer gets JUCE's reading of it.
+        if (auto xml = juce::parseXML (text))
+            return fromXml (*xml);
+
+        return false;
+    }
+
+    version = contents->version;
+
+    if (version == 0)
+        return true;
+
+    if (plugins.empty())
+    {
+        plugins = std::move (contents->plugins);
+        rebuildIndex();
+    }
+    else
+    {
+        plugins.reserve (plugins.size() + contents->plugins.size());
+
+        for (auto& plugin : contents->plugins)
         {
             plugins.push_back (std::move (plugin));
             indexAppended (plugins.size() - 1);

@@ -34,6 +34,15 @@ public:
         The element is not changed (a child's tag is renamed while it is read, then put back). */
     bool fromXml (juce::XmlElement& xml);
 
+    /** The text of toXml() on one line without a header, written straight from the entries:
+        the form in which the settings keep the list. */
+    juce::String toXmlText() const;
+
+    /** The same as parsing the text with JUCE and calling fromXml, without building the
+        element tree for text in the form that toXmlText() gives. False when the text is not
+        a "Plugins" element. */
+    bool fromXmlText (const juce::String& text);
+
     std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
     std::optional<PluginInformation> find (int32_t uniqueId) const;
     bool contains (int32_t uniqueId) const                      { return firstById.contains (uniqueId); }
