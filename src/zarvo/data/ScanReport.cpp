@@ -3,6 +3,9 @@
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/Version.h"
 
+#include <algorithm>
+#include <bit>
+#include <limits>
 #include <unordered_map>
 
 namespace zarvo
@@ -23,15 +26,28 @@ PluginFormat::Type formatOfKey (Key key)
 }
 
 /** Hashed maps that remember the order in which their keys first came, so that reports come
-    out the same way every time. */
+    out the same way every time. A rescan puts every installed plug-in in one of these, so the
+    index is a flat open-addressed table: no allocation per key, and one probe touches one
+    slot that holds the key itself. */
 template <typename Value>
 class OrderedMap
 {
 public:
     Value* find (Key key)
     {
-        const auto found = positions.find (key);
-        return found != positions.end() ? &entries[found->second].second : nullptr;
+        if (slots.empty())
+            return nullptr;
+
+        for (auto slot = slotOf (key);; slot = (slot + 1) & (slots.size() - 1))
+        {
+            const auto& [slotKey, position] = slots[slot];
+
+            if (position == emptySlot)
+                return nullptr;
+
+            if (slotKey == key)
+                return &entries[position].second;
+        }
     }
 
     Value& operator[] (Key key)
@@ -39,7 +55,10 @@ public:
         if (auto* value = find (key))
             return *value;
 
-        positions.emplace (key, entries.size());
+        if ((entries.size() + 1) * 2 > slots.size())
+            reserve (std::max<size_t> (16, entries.size() * 2));
+
+        insertSlot (key, entries.size());
         return entries.emplace_back (key, Value {}).second;
     }
 
@@ -47,10 +66,21 @@ public:
     void eraseFormat (PluginFormat::Type format)
     {
         std::erase_if (entries, [format] (const auto& entry) { return formatOfKey (entry.first) == format; });
-        positions.clear();
+        rebuildSlots (slots.size());
+    }
 
-        for (size_t i = 0; i < entries.size(); ++i)
-            positions.emplace (entries[i].first, i);
+    void reserve (size_t size)
+    {
+        entries.reserve (size);
+
+        // At most half full, so that probes stay short.
+        size_t numSlots = 16;
+
+        while (numSlots < size * 2)
+            numSlots *= 2;
+
+        if (numSlots > slots.size())
+            rebuildSlots (numSlots);
     }
 
     bool empty() const noexcept { return entries.empty(); }
@@ -58,8 +88,39 @@ public:
     auto end() const   { return entries.end(); }
 
 private:
+    static constexpr auto emptySlot = std::numeric_limits<size_t>::max();
+
+    size_t slotOf (Key key) const noexcept
+    {
+        // Fibonacci hashing spreads the ids, which are often small and close together.
+        return static_cast<size_t> ((key * 0x9e3779b97f4a7c15ull) >> shift);
+    }
+
+    void insertSlot (Key key, size_t position)
+    {
+        auto slot = slotOf (key);
+
+        while (slots[slot].second != emptySlot)
+            slot = (slot + 1) & (slots.size() - 1);
+
+        slots[slot] = { key, position };
+    }
+
+    void rebuildSlots (size_t numSlots)
+    {
+        if (numSlots == 0)
+            return;
+
+        slots.assign (numSlots, { Key {}, emptySlot });
+        shift = 64 - static_cast<int> (std::countr_zero (numSlots));
+
+        for (size_t i = 0; i < entries.size(); ++i)
+            insertSlot (entries[i].first, i);
+    }
+
     std::vector<std::pair<Key, Value>> entries;
-    std::unordered_map<Key, size_t> positions;
+    std::vector<std::pair<Key, size_t>> slots;
+    int shift = 64;
 };
 
 /** The file results of one format result by path, the first one of each path. */
@@ -138,8 +199,19 @@ private:
 
 ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult> batch)
 {
-    OrderedMap<juce::PluginDescription> scannedPluginMap;
+    // The scanned descriptions are pointed to where they stand in the batch, which outlives
+    // this constructor: a rescan finds every installed plug-in again, and copying each of
+    // their descriptions only to compare two of its fields made a large list slow.
+    OrderedMap<const juce::PluginDescription*> scannedPluginMap;
     std::unordered_map<PluginFormat::Type, FailedFiles> failedFiles;
+
+    size_t numDescriptions = 0;
+
+    for (const auto& result : batch)
+        for (const auto& fileResult : result.fileResults)
+            numDescriptions += fileResult.descriptionsRef().size();
+
+    scannedPluginMap.reserve (numDescriptions);
 
     for (const auto& result : batch)
     {
@@ -153,7 +225,7 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
             failedFiles.erase (format);
         }
 
-        OrderedMap<std::vector<juce::PluginDescription>> duplicatePluginMap;
+        OrderedMap<std::vector<const juce::PluginDescription*>> duplicatePluginMap;
 
         for (const auto& fileResult : result.fileResults)
         {
@@ -166,19 +238,19 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
                 if (auto* existing = scannedPluginMap.find (key))
                 {
-                    if (Version (existing->version) < Version (description.version))
+                    if (Version ((*existing)->version) < Version (description.version))
                     {
                         duplicatePluginMap[key].push_back (*existing);
-                        *existing = description;
+                        *existing = &description;
                     }
                     else
                     {
-                        duplicatePluginMap[key].push_back (description);
+                        duplicatePluginMap[key].push_back (&description);
                     }
                 }
                 else
                 {
-                    scannedPluginMap[key] = description;
+                    scannedPluginMap[key] = &description;
                 }
             }
         }
@@ -189,11 +261,11 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
             for (const auto& [key, duplicates] : duplicatePluginMap)
             {
-                const auto& kept = *scannedPluginMap.find (key);
+                const auto& kept = **scannedPluginMap.find (key);
                 const auto keptRef = makeRef (kept, logs);
 
-                for (const auto& duplicate : duplicates)
-                    errors.emplace_back (DuplicatePluginError { kept.name, keptRef, makeRef (duplicate, logs) });
+                for (const auto* duplicate : duplicates)
+                    errors.emplace_back (DuplicatePluginError { kept.name, keptRef, makeRef (*duplicate, logs) });
             }
         }
 
@@ -224,8 +296,8 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
         if (const auto* scanned = scannedPluginMap.find (keyOf (*format, description.uniqueId)))
         {
-            if (scanned->version != description.version)
-                addChange (UpdatedPlugin { *scanned, description.version });
+            if ((*scanned)->version != description.version)
+                addChange (UpdatedPlugin { **scanned, description.version });
 
             continue;
         }
@@ -240,8 +312,8 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
     }
 
     for (const auto& [key, description] : scannedPluginMap)
-        if (! pluginList.contains (description.uniqueId))
-            addChange (AddedPlugin { description });
+        if (! pluginList.contains (description->uniqueId))
+            addChange (AddedPlugin { *description });
 }
 
 void ScanReport::addChange (Change change)
