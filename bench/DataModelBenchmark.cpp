@@ -11,10 +11,16 @@ using namespace zarvo;
 
 namespace
 {
+/** Plug-in ids are hash values spread over all 32 bits; the n-th plug-in gets one of those. */
+int32_t idOf (int n)
+{
+    return static_cast<int32_t> (static_cast<uint32_t> (n) * 2654435761u);
+}
+
 juce::PluginDescription makeDescription (int uid, const juce::String& version)
 {
     juce::PluginDescription d;
-    d.uniqueId = uid;
+    d.uniqueId = idOf (uid);
     d.pluginFormatName = "VST3";
     d.version = version;
     d.name = "Plugin " + juce::String (uid);
@@ -38,7 +44,7 @@ void fillList (PluginList& list, int size)
     std::vector<ProductEntry> entries ((size_t) size);
     for (int i = 0; i < size; ++i)
     {
-        entries[(size_t) i].uid = i + 1;
+        entries[(size_t) i].uid = idOf (i + 1);
         entries[(size_t) i].brand = "Maker";
         entries[(size_t) i].pdbVersion = "1.0";
         entries[(size_t) i].status = ProductEntry::Status::upToDate;
@@ -117,7 +123,7 @@ static void WriteListXml (benchmark::State& state)
     for (auto _ : state)
     {
         // A change in one entry makes every write a new text, as after a real change.
-        list.setHidden (1, ! list.getPluginAt (0).isHidden());
+        list.setHidden (idOf (1), ! list.getPluginAt (0).isHidden());
         stored.settings->setPluginListXmlText (list.toXmlText());
     }
 }
@@ -192,7 +198,7 @@ static void SaveSettingsFile (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        list.setHidden (1, ! list.getPluginAt (0).isHidden());
+        list.setHidden (idOf (1), ! list.getPluginAt (0).isHidden());
         stored.settings->setPluginListXmlText (list.toXmlText());
         state.ResumeTiming();
 
@@ -273,7 +279,7 @@ static void ApplySyncAnswer (benchmark::State& state)
         for (int i = 0; i < size; ++i)
         {
             ProductEntry entry;
-            entry.uid = i + 1;
+            entry.uid = idOf (i + 1);
             entry.brand = "Maker";
             entry.pdbVersion = round == 0 ? "1.1" : "1.0";
             entry.status = round == 0 ? ProductEntry::Status::pdbNewer : ProductEntry::Status::upToDate;

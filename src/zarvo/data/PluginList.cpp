@@ -1,6 +1,9 @@
 #include "zarvo/data/PluginList.h"
 
+#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginListText.h"
+
+#include <limits>
 
 namespace zarvo
 {
@@ -21,17 +24,14 @@ PluginList::Key PluginList::keyOf (const juce::PluginDescription& description)
 
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
-    if (const auto found = firstById.find (uniqueId); found != firstById.end())
-        return found->second;
-
-    return std::nullopt;
+    return firstById.find (idKey (uniqueId));
 }
 
 void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
-    firstById.try_emplace (description.uniqueId, position);
-    firstByKey.try_emplace (keyOf (description), position);
+    firstById.tryEmplace (idKey (description.uniqueId), position);
+    firstByKey.tryEmplace (keyOf (description), position);
 }
 
 void PluginList::rebuildIndex()
@@ -194,9 +194,9 @@ void PluginList::clear()
 
 void PluginList::addOrUpdate (PluginInformation plugin)
 {
-    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())); found != firstByKey.end())
+    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())))
     {
-        plugins[found->second].setDescription (plugin.getDescription());
+        plugins[*found].setDescription (plugin.getDescription());
         return;
     }
 
@@ -222,28 +222,36 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 {
     // The same outcome as calling addOrUpdate and removePlugin for each change in turn, but
     // removals only mark their entries and the list is compacted once at the end, so a rescan
-    // that removes thousands of plug-ins stays linear.
-    std::unordered_map<Key, std::vector<size_t>> positionsByKey;
-    positionsByKey.reserve (plugins.size());
+    // that removes thousands of plug-ins stays linear. The entries of one key are chained in
+    // list order from the first of them.
+    constexpr auto endOfChain = std::numeric_limits<size_t>::max();
+    KeyIndex firstOfKey;
+    firstOfKey.reserve (plugins.size() + changes.size());
+    std::vector<size_t> nextOfKey (plugins.size(), endOfChain);
 
-    for (size_t i = 0; i < plugins.size(); ++i)
-        positionsByKey[keyOf (plugins[i].getDescription())].push_back (i);
+    for (auto i = plugins.size(); i-- > 0;)
+    {
+        const auto key = keyOf (plugins[i].getDescription());
+        nextOfKey[i] = firstOfKey.find (key).value_or (endOfChain);
+        firstOfKey.set (key, i);
+    }
 
     std::vector<bool> removed (plugins.size(), false);
 
     const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
     {
-        auto& positions = positionsByKey[keyOf (description)];
+        const auto key = keyOf (description);
 
-        if (! positions.empty())
+        if (const auto first = firstOfKey.find (key))
         {
-            plugins[positions.front()].setDescription (description);
+            plugins[*first].setDescription (description);
             return;
         }
 
-        positions.push_back (plugins.size());
+        firstOfKey.set (key, plugins.size());
         plugins.emplace_back (description);
         removed.push_back (false);
+        nextOfKey.push_back (endOfChain);
     };
 
     for (const auto& change : changes)
@@ -261,12 +269,14 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
             if (! PluginInformation::formatOf (gone->description).has_value())
                 continue;
 
-            if (const auto found = positionsByKey.find (keyOf (gone->description)); found != positionsByKey.end())
+            const auto key = keyOf (gone->description);
+
+            if (const auto first = firstOfKey.find (key))
             {
-                for (auto position : found->second)
+                for (auto position = *first; position != endOfChain; position = nextOfKey[position])
                     removed[position] = true;
 
-                found->second.clear();
+                firstOfKey.forget (key);
             }
         }
     }

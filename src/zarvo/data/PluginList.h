@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginInformation.h"
 #include "zarvo/data/ScanReport.h"
 
@@ -7,7 +8,6 @@
 
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace zarvo
@@ -45,7 +45,7 @@ public:
 
     std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
     std::optional<PluginInformation> find (int32_t uniqueId) const;
-    bool contains (int32_t uniqueId) const                      { return firstById.contains (uniqueId); }
+    bool contains (int32_t uniqueId) const                      { return firstById.contains (idKey (uniqueId)); }
     PluginStatistics getStatistics() const;
 
     void remove (int32_t uniqueId);
@@ -71,14 +71,15 @@ private:
     using Key = uint64_t;
 
     static Key keyOf (const juce::PluginDescription& description);
+    static uint64_t idKey (int32_t uniqueId) noexcept           { return static_cast<uint32_t> (uniqueId); }
     std::optional<size_t> indexOf (int32_t uniqueId) const;
     void indexAppended (size_t position);
     void rebuildIndex();
 
     int32_t version = -1;
     std::vector<PluginInformation> plugins;
-    std::unordered_map<int32_t, size_t> firstById;
-    std::unordered_map<Key, size_t> firstByKey;
+    KeyIndex firstById;
+    KeyIndex firstByKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
 };

@@ -1,11 +1,9 @@
 #include "zarvo/data/ScanReport.h"
 
+#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/Version.h"
 
-#include <algorithm>
-#include <bit>
-#include <limits>
 #include <unordered_map>
 
 namespace zarvo
@@ -26,28 +24,15 @@ PluginFormat::Type formatOfKey (Key key)
 }
 
 /** Hashed maps that remember the order in which their keys first came, so that reports come
-    out the same way every time. A rescan puts every installed plug-in in one of these, so the
-    index is a flat open-addressed table: no allocation per key, and one probe touches one
-    slot that holds the key itself. */
+    out the same way every time. */
 template <typename Value>
 class OrderedMap
 {
 public:
     Value* find (Key key)
     {
-        if (slots.empty())
-            return nullptr;
-
-        for (auto slot = slotOf (key);; slot = (slot + 1) & (slots.size() - 1))
-        {
-            const auto& [slotKey, position] = slots[slot];
-
-            if (position == emptySlot)
-                return nullptr;
-
-            if (slotKey == key)
-                return &entries[position].second;
-        }
+        const auto position = positions.find (key);
+        return position.has_value() ? &entries[*position].second : nullptr;
     }
 
     Value& operator[] (Key key)
@@ -55,10 +40,7 @@ public:
         if (auto* value = find (key))
             return *value;
 
-        if ((entries.size() + 1) * 2 > slots.size())
-            reserve (std::max<size_t> (16, entries.size() * 2));
-
-        insertSlot (key, entries.size());
+        positions.set (key, entries.size());
         return entries.emplace_back (key, Value {}).second;
     }
 
@@ -66,21 +48,16 @@ public:
     void eraseFormat (PluginFormat::Type format)
     {
         std::erase_if (entries, [format] (const auto& entry) { return formatOfKey (entry.first) == format; });
-        rebuildSlots (slots.size());
+        positions.clear();
+
+        for (size_t i = 0; i < entries.size(); ++i)
+            positions.set (entries[i].first, i);
     }
 
     void reserve (size_t size)
     {
         entries.reserve (size);
-
-        // At most half full, so that probes stay short.
-        size_t numSlots = 16;
-
-        while (numSlots < size * 2)
-            numSlots *= 2;
-
-        if (numSlots > slots.size())
-            rebuildSlots (numSlots);
+        positions.reserve (size);
     }
 
     bool empty() const noexcept { return entries.empty(); }
@@ -88,39 +65,8 @@ public:
     auto end() const   { return entries.end(); }
 
 private:
-    static constexpr auto emptySlot = std::numeric_limits<size_t>::max();
-
-    size_t slotOf (Key key) const noexcept
-    {
-        // Fibonacci hashing spreads the ids, which are often small and close together.
-        return static_cast<size_t> ((key * 0x9e3779b97f4a7c15ull) >> shift);
-    }
-
-    void insertSlot (Key key, size_t position)
-    {
-        auto slot = slotOf (key);
-
-        while (slots[slot].second != emptySlot)
-            slot = (slot + 1) & (slots.size() - 1);
-
-        slots[slot] = { key, position };
-    }
-
-    void rebuildSlots (size_t numSlots)
-    {
-        if (numSlots == 0)
-            return;
-
-        slots.assign (numSlots, { Key {}, emptySlot });
-        shift = 64 - static_cast<int> (std::countr_zero (numSlots));
-
-        for (size_t i = 0; i < entries.size(); ++i)
-            insertSlot (entries[i].first, i);
-    }
-
     std::vector<std::pair<Key, Value>> entries;
-    std::vector<std::pair<Key, size_t>> slots;
-    int shift = 64;
+    KeyIndex positions;
 };
 
 /** The file results of one format result by path, the first one of each path. */
