@@ -24,13 +24,16 @@ PluginList::Key PluginList::keyOf (const juce::PluginDescription& description)
 
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
-    return firstById.find (idKey (uniqueId));
+    if (const auto found = firstById.find (uniqueId); found != firstById.end())
+        return found->second;
+
+    return std::nullopt;
 }
 
 void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
-    firstById.tryEmplace (idKey (description.uniqueId), position);
+    firstById.try_emplace (description.uniqueId, position);
     firstByKey.tryEmplace (keyOf (description), position);
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace zarvo
@@ -45,7 +46,7 @@ public:
 
     std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
     std::optional<PluginInformation> find (int32_t uniqueId) const;
-    bool contains (int32_t uniqueId) const                      { return firstById.contains (idKey (uniqueId)); }
+    bool contains (int32_t uniqueId) const                      { return firstById.contains (uniqueId); }
     PluginStatistics getStatistics() const;
 
     void remove (int32_t uniqueId);
@@ -71,14 +72,15 @@ private:
     using Key = uint64_t;
 
     static Key keyOf (const juce::PluginDescription& description);
-    static uint64_t idKey (int32_t uniqueId) noexcept           { return static_cast<uint32_t> (uniqueId); }
     std::optional<size_t> indexOf (int32_t uniqueId) const;
     void indexAppended (size_t position);
     void rebuildIndex();
 
     int32_t version = -1;
     std::vector<PluginInformation> plugins;
-    KeyIndex firstById;
+    // Sync answers come in list order; the nodes of a standard map, allocated in list order
+    // as well, are then read one after the other.
+    std::unordered_map<int32_t, size_t> firstById;
     KeyIndex firstByKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
