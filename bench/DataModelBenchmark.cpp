@@ -11,10 +11,16 @@ using namespace zarvo;
 
 namespace
 {
+/** Plug-in ids are hash values spread over all 32 bits; the n-th plug-in gets one of those. */
+int32_t idOf (int n)
+{
+    return static_cast<int32_t> (static_cast<uint32_t> (n) * 2654435761u);
+}
+
 juce::PluginDescription makeDescription (int uid, const juce::String& version)
 {
     juce::PluginDescription d;
-    d.uniqueId = uid;
+    d.uniqueId = idOf (uid);
     d.pluginFormatName = "VST3";
     d.version = version;
     d.name = "Plugin " + juce::String (uid);
@@ -38,7 +44,7 @@ void fillList (PluginList& list, int size)
     std::vector<ProductEntry> entries ((size_t) size);
     for (int i = 0; i < size; ++i)
     {
-        entries[(size_t) i].uid = i + 1;
+        entries[(size_t) i].uid = idOf (i + 1);
         entries[(size_t) i].brand = "Maker";
         entries[(size_t) i].pdbVersion = "1.0";
         entries[(size_t) i].status = ProductEntry::Status::upToDate;
@@ -117,8 +123,8 @@ static void WriteListXml (benchmark::State& state)
     for (auto _ : state)
     {
         // A change in one entry makes every write a new text, as after a real change.
-        list.setHidden (1, ! list.getPluginAt (0).isHidden());
-        stored.settings->setPluginListXml (*list.toXml());
+        list.setHidden (idOf (1), ! list.getPluginAt (0).isHidden());
+        stored.settings->setPluginListXmlText (list.toXmlText());
     }
 }
 BENCHMARK (WriteListXml)->Apply (sizes);
@@ -153,17 +159,76 @@ static void ReadListXml (benchmark::State& state)
     TemporarySettings stored;
     PluginList source;
     fillList (source, (int) state.range (0));
-    stored.settings->setPluginListXml (*source.toXml());
+    stored.settings->setPluginListXmlText (source.toXmlText());
 
     for (auto _ : state)
     {
         PluginList list;
-        auto xml = stored.settings->getPluginListXml();
-        list.fromXml (*xml);
+        list.fromXmlText (stored.settings->getPluginListXmlText());
         benchmark::DoNotOptimize (list.size());
     }
 }
 BENCHMARK (ReadListXml)->Apply (sizes);
+
+/** The same text read through JUCE's element tree, the route for text in any other shape. */
+static void ReadListElementTree (benchmark::State& state)
+{
+    PluginList source;
+    fillList (source, (int) state.range (0));
+    const auto text = source.toXmlText();
+
+    for (auto _ : state)
+    {
+        PluginList list;
+        auto xml = juce::parseXML (text);
+        list.fromXml (*xml);
+        benchmark::DoNotOptimize (list.size());
+    }
+}
+BENCHMARK (ReadListElementTree)->Apply (sizes);
+
+/** JUCE's own save of the settings file: it parses every value that looks like XML and
+    writes the file indented, so the list costs a full element tree here. */
+static void SaveSettingsFile (benchmark::State& state)
+{
+    TemporarySettings stored;
+    PluginList list;
+    fillList (list, (int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        list.setHidden (idOf (1), ! list.getPluginAt (0).isHidden());
+        stored.settings->setPluginListXmlText (list.toXmlText());
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (stored.file->save());
+    }
+}
+BENCHMARK (SaveSettingsFile)->Apply (sizes);
+
+/** A start of the program: JUCE loads the settings file, then the list is read from it. */
+static void LoadSettingsFile (benchmark::State& state)
+{
+    TemporarySettings stored;
+    PluginList source;
+    fillList (source, (int) state.range (0));
+    stored.settings->setPluginListXmlText (source.toXmlText());
+    stored.file->save();
+
+    auto options = StoredInformation::getPropertiesFileOptions (stored.folder);
+    options.millisecondsBeforeSaving = -1;
+
+    for (auto _ : state)
+    {
+        juce::PropertiesFile file (options);
+        Settings settings (file);
+        PluginList list;
+        list.fromXmlText (settings.getPluginListXmlText());
+        benchmark::DoNotOptimize (list.size());
+    }
+}
+BENCHMARK (LoadSettingsFile)->Apply (sizes);
 
 static void BuildRescanReport (benchmark::State& state)
 {
@@ -214,7 +279,7 @@ static void ApplySyncAnswer (benchmark::State& state)
         for (int i = 0; i < size; ++i)
         {
             ProductEntry entry;
-            entry.uid = i + 1;
+            entry.uid = idOf (i + 1);
             entry.brand = "Maker";
             entry.pdbVersion = round == 0 ? "1.1" : "1.0";
             entry.status = round == 0 ? ProductEntry::Status::pdbNewer : ProductEntry::Status::upToDate;

@@ -1,5 +1,7 @@
 #include "zarvo/data/PluginInformation.h"
 
+#include <array>
+
 namespace zarvo
 {
 
@@ -10,10 +12,22 @@ PluginInformation::PluginInformation (juce::PluginDescription d)
 
 std::optional<PluginFormat::Type> PluginInformation::formatOf (const juce::PluginDescription& d)
 {
+    // Asked for every entry of the list by every scan report, so the names are made once.
     // Most lists are mostly VST3, so that name is tried first.
-    for (auto type : { PluginFormat::Type::VST3, PluginFormat::Type::CLAP, PluginFormat::Type::Kontakt,
-                       PluginFormat::Type::AudioUnit, PluginFormat::Type::AAX })
-        if (d.pluginFormatName == PluginFormat::toString (type))
+    static const auto names = []
+    {
+        std::array<std::pair<PluginFormat::Type, juce::String>, 5> result;
+        size_t i = 0;
+
+        for (auto type : { PluginFormat::Type::VST3, PluginFormat::Type::CLAP, PluginFormat::Type::Kontakt,
+                           PluginFormat::Type::AudioUnit, PluginFormat::Type::AAX })
+            result[i++] = { type, PluginFormat::toString (type) };
+
+        return result;
+    }();
+
+    for (const auto& [type, name] : names)
+        if (d.pluginFormatName == name)
             return type;
 
     return std::nullopt;

@@ -61,6 +61,9 @@ public:
     bool fromXml (juce::XmlElement& xml);
 
 private:
+    // Reads the stored list straight into the entries' fields.
+    friend class PluginListText;
+
     juce::PluginDescription description;
     ProductEntry productEntry;
     juce::Time lastSyncedTime;

@@ -1,5 +1,10 @@
 #include "zarvo/data/PluginList.h"
 
+#include "zarvo/data/KeyIndex.h"
+#include "zarvo/data/PluginListText.h"
+
+#include <limits>
+
 namespace zarvo
 {
 
@@ -29,7 +34,7 @@ void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
     firstById.try_emplace (description.uniqueId, position);
-    firstByKey.try_emplace (keyOf (description), position);
+    firstByKey.tryEmplace (keyOf (description), position);
 }
 
 void PluginList::rebuildIndex()
@@ -72,6 +77,49 @@ bool PluginList::fromXml (juce::XmlElement& xml)
         PluginInformation plugin;
 
         if (plugin.fromXml (*child))
+        {
+            plugins.push_back (std::move (plugin));
+            indexAppended (plugins.size() - 1);
+        }
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+juce::String PluginList::toXmlText() const
+{
+    return PluginListText::write (plugins);
+}
+
+bool PluginList::fromXmlText (const juce::String& text)
+{
+    auto contents = PluginListText::read (text);
+
+    if (! contents.has_value())
+    {
+        // Text that was written by hand or by another writer gets JUCE's reading of it.
+        if (auto xml = juce::parseXML (text))
+            return fromXml (*xml);
+
+        return false;
+    }
+
+    version = contents->version;
+
+    if (version == 0)
+        return true;
+
+    if (plugins.empty())
+    {
+        plugins = std::move (contents->plugins);
+        rebuildIndex();
+    }
+    else
+    {
+        plugins.reserve (plugins.size() + contents->plugins.size());
+
+        for (auto& plugin : contents->plugins)
         {
             plugins.push_back (std::move (plugin));
             indexAppended (plugins.size() - 1);
@@ -149,9 +197,9 @@ void PluginList::clear()
 
 void PluginList::addOrUpdate (PluginInformation plugin)
 {
-    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())); found != firstByKey.end())
+    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())))
     {
-        plugins[found->second].setDescription (plugin.getDescription());
+        plugins[*found].setDescription (plugin.getDescription());
         return;
     }
 
@@ -177,28 +225,36 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 {
     // The same outcome as calling addOrUpdate and removePlugin for each change in turn, but
     // removals only mark their entries and the list is compacted once at the end, so a rescan
-    // that removes thousands of plug-ins stays linear.
-    std::unordered_map<Key, std::vector<size_t>> positionsByKey;
-    positionsByKey.reserve (plugins.size());
+    // that removes thousands of plug-ins stays linear. The entries of one key are chained in
+    // list order from the first of them.
+    constexpr auto endOfChain = std::numeric_limits<size_t>::max();
+    KeyIndex firstOfKey;
+    firstOfKey.reserve (plugins.size() + changes.size());
+    std::vector<size_t> nextOfKey (plugins.size(), endOfChain);
 
-    for (size_t i = 0; i < plugins.size(); ++i)
-        positionsByKey[keyOf (plugins[i].getDescription())].push_back (i);
+    for (auto i = plugins.size(); i-- > 0;)
+    {
+        const auto key = keyOf (plugins[i].getDescription());
+        nextOfKey[i] = firstOfKey.find (key).value_or (endOfChain);
+        firstOfKey.set (key, i);
+    }
 
     std::vector<bool> removed (plugins.size(), false);
 
     const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
     {
-        auto& positions = positionsByKey[keyOf (description)];
+        const auto key = keyOf (description);
 
-        if (! positions.empty())
+        if (const auto first = firstOfKey.find (key))
         {
-            plugins[positions.front()].setDescription (description);
+            plugins[*first].setDescription (description);
             return;
         }
 
-        positions.push_back (plugins.size());
+        firstOfKey.set (key, plugins.size());
         plugins.emplace_back (description);
         removed.push_back (false);
+        nextOfKey.push_back (endOfChain);
     };
 
     for (const auto& change : changes)
@@ -216,12 +272,14 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
             if (! PluginInformation::formatOf (gone->description).has_value())
                 continue;
 
-            if (const auto found = positionsByKey.find (keyOf (gone->description)); found != positionsByKey.end())
+            const auto key = keyOf (gone->description);
+
+            if (const auto first = firstOfKey.find (key))
             {
-                for (auto position : found->second)
+                for (auto position = *first; position != endOfChain; position = nextOfKey[position])
                     removed[position] = true;
 
-                found->second.clear();
+                firstOfKey.forget (key);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginInformation.h"
 #include "zarvo/data/ScanReport.h"
 
@@ -33,6 +34,15 @@ public:
     /** Appends the entries of a stored list. A list stored without a schema version is dropped.
         The element is not changed (a child's tag is renamed while it is read, then put back). */
     bool fromXml (juce::XmlElement& xml);
+
+    /** The text of toXml() on one line without a header, written straight from the entries:
+        the form in which the settings keep the list. */
+    juce::String toXmlText() const;
+
+    /** The same as parsing the text with JUCE and calling fromXml, without building the
+        element tree for text in the form that toXmlText() gives. False when the text is not
+        a "Plugins" element. */
+    bool fromXmlText (const juce::String& text);
 
     std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
     std::optional<PluginInformation> find (int32_t uniqueId) const;
@@ -68,8 +78,10 @@ private:
 
     int32_t version = -1;
     std::vector<PluginInformation> plugins;
+    // Sync answers come in list order; the nodes of a standard map, allocated in list order
+    // as well, are then read one after the other.
     std::unordered_map<int32_t, size_t> firstById;
-    std::unordered_map<Key, size_t> firstByKey;
+    KeyIndex firstByKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
 };

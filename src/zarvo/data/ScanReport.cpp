@@ -1,5 +1,6 @@
 #include "zarvo/data/ScanReport.h"
 
+#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/Version.h"
 
@@ -30,8 +31,8 @@ class OrderedMap
 public:
     Value* find (Key key)
     {
-        const auto found = positions.find (key);
-        return found != positions.end() ? &entries[found->second].second : nullptr;
+        const auto position = positions.find (key);
+        return position.has_value() ? &entries[*position].second : nullptr;
     }
 
     Value& operator[] (Key key)
@@ -39,7 +40,7 @@ public:
         if (auto* value = find (key))
             return *value;
 
-        positions.emplace (key, entries.size());
+        positions.set (key, entries.size());
         return entries.emplace_back (key, Value {}).second;
     }
 
@@ -50,7 +51,13 @@ public:
         positions.clear();
 
         for (size_t i = 0; i < entries.size(); ++i)
-            positions.emplace (entries[i].first, i);
+            positions.set (entries[i].first, i);
+    }
+
+    void reserve (size_t size)
+    {
+        entries.reserve (size);
+        positions.reserve (size);
     }
 
     bool empty() const noexcept { return entries.empty(); }
@@ -59,7 +66,7 @@ public:
 
 private:
     std::vector<std::pair<Key, Value>> entries;
-    std::unordered_map<Key, size_t> positions;
+    KeyIndex positions;
 };
 
 /** The file results of one format result by path, the first one of each path. */
@@ -138,8 +145,19 @@ private:
 
 ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult> batch)
 {
-    OrderedMap<juce::PluginDescription> scannedPluginMap;
+    // The scanned descriptions are pointed to where they stand in the batch, which outlives
+    // this constructor: a rescan finds every installed plug-in again, and copying each of
+    // their descriptions only to compare two of its fields made a large list slow.
+    OrderedMap<const juce::PluginDescription*> scannedPluginMap;
     std::unordered_map<PluginFormat::Type, FailedFiles> failedFiles;
+
+    size_t numDescriptions = 0;
+
+    for (const auto& result : batch)
+        for (const auto& fileResult : result.fileResults)
+            numDescriptions += fileResult.descriptionsRef().size();
+
+    scannedPluginMap.reserve (numDescriptions);
 
     for (const auto& result : batch)
     {
@@ -153,7 +171,7 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
             failedFiles.erase (format);
         }
 
-        OrderedMap<std::vector<juce::PluginDescription>> duplicatePluginMap;
+        OrderedMap<std::vector<const juce::PluginDescription*>> duplicatePluginMap;
 
         for (const auto& fileResult : result.fileResults)
         {
@@ -166,19 +184,19 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
                 if (auto* existing = scannedPluginMap.find (key))
                 {
-                    if (Version (existing->version) < Version (description.version))
+                    if (Version ((*existing)->version) < Version (description.version))
                     {
                         duplicatePluginMap[key].push_back (*existing);
-                        *existing = description;
+                        *existing = &description;
                     }
                     else
                     {
-                        duplicatePluginMap[key].push_back (description);
+                        duplicatePluginMap[key].push_back (&description);
                     }
                 }
                 else
                 {
-                    scannedPluginMap[key] = description;
+                    scannedPluginMap[key] = &description;
                 }
             }
         }
@@ -189,11 +207,11 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
             for (const auto& [key, duplicates] : duplicatePluginMap)
             {
-                const auto& kept = *scannedPluginMap.find (key);
+                const auto& kept = **scannedPluginMap.find (key);
                 const auto keptRef = makeRef (kept, logs);
 
-                for (const auto& duplicate : duplicates)
-                    errors.emplace_back (DuplicatePluginError { kept.name, keptRef, makeRef (duplicate, logs) });
+                for (const auto* duplicate : duplicates)
+                    errors.emplace_back (DuplicatePluginError { kept.name, keptRef, makeRef (*duplicate, logs) });
             }
         }
 
@@ -224,8 +242,8 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
 
         if (const auto* scanned = scannedPluginMap.find (keyOf (*format, description.uniqueId)))
         {
-            if (scanned->version != description.version)
-                addChange (UpdatedPlugin { *scanned, description.version });
+            if ((*scanned)->version != description.version)
+                addChange (UpdatedPlugin { **scanned, description.version });
 
             continue;
         }
@@ -240,8 +258,8 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
     }
 
     for (const auto& [key, description] : scannedPluginMap)
-        if (! pluginList.contains (description.uniqueId))
-            addChange (AddedPlugin { description });
+        if (! pluginList.contains (description->uniqueId))
+            addChange (AddedPlugin { *description });
 }
 
 void ScanReport::addChange (Change change)

@@ -24,6 +24,11 @@ public:
 
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);
+
+    /** The stored list as its text, for lists that write and read it themselves. */
+    juce::String getPluginListXmlText() const;
+    void setPluginListXmlText (const juce::String& text);
+
     std::unique_ptr<juce::XmlElement> getBrandListXml() const;
     void setBrandListXml (const juce::XmlElement& xml);
     std::unique_ptr<juce::XmlElement> getConfigXml() const;

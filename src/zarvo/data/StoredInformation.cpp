@@ -8,8 +8,7 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
       brandList (&imageCache),
       settings (*properties.getUserSettings())
 {
-    if (auto xml = settings.getPluginListXml())
-        pluginList.fromXml (*xml);
+    pluginList.fromXmlText (settings.getPluginListXmlText());
 
     if (auto xml = settings.getBrandListXml())
         brandList.fromXml (*xml);
@@ -40,7 +39,7 @@ void StoredInformation::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         DBG ("StoredInformation::changeListenerCallback: pluginList changed");
         pluginList.setCurrentVersion();
-        settings.setPluginListXml (*pluginList.toXml());
+        settings.setPluginListXmlText (pluginList.toXmlText());
     }
     else if (source == &brandList)
     {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "zarvo/data/PluginInformation.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zarvo
+{
+
+/** The settings keep the plug-in list as one line of XML. A studio's list has many thousands
+    of entries, and building a JUCE element tree for each of them (a dozen small allocations
+    per entry, and a time-zone lookup per sync time) is what made storing and loading the list
+    slow. This writes that text straight from the entries, byte for byte what JUCE's element
+    tree writes, and reads text of that very shape back without a tree. Anything else it
+    declines, so that callers can hand it to JUCE's parser and get JUCE's reading of it. */
+class PluginListText final
+{
+public:
+    /** What a "Plugins" element of version 1 holding these entries writes with
+        `TextFormat().singleLine().withoutHeader()`. */
+    static juce::String write (std::span<const PluginInformation> plugins);
+
+    struct Contents
+    {
+        /** The element's "version" attribute; 0 when it has none. */
+        int32_t version = 0;
+
+        /** Empty for version 0, whose entries are not read. */
+        std::vector<PluginInformation> plugins;
+    };
+
+    /** Reads text in the shape that write() gives: a "Plugins" element of "PluginInformation"
+        elements holding "PluginDescription", "PdbEntry" and "options" elements. The result
+        is what parsing the text with JUCE and reading the element would give. Returns nothing,
+        without reading further, for text of any other shape (a header, line breaks, other
+        elements, entities that are not written here, malformed text). */
+    static std::optional<Contents> read (const juce::String& text);
+
+private:
+    PluginListText() = delete;
+};
+
+} // namespace zarvo
