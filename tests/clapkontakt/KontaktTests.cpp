@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "support/KontaktFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/scanner/KontaktScanner.h"
@@ -8,6 +9,8 @@
 using zarvo::FileScanResult;
 using zarvo::KontaktScanner;
 using zarvo::ScanResult;
+using zarvo::test::kontaktVersionBytes;
+using zarvo::test::makeKontaktLibrary;
 
 namespace
 {
@@ -20,40 +23,6 @@ const juce::String goodXml = juce::String::fromUTF8 ("<?xml version=\"1.0\" enco
                             "<Company>Sample &amp; Co<Sub> Ltd</Sub></Company>"
                             "<UPID>NI-LIB-0042</UPID>"
                             "</Product></ProductHints>");
-
-/** The ten bytes at offset 66: three version components of two characters, each in a four-byte slot. */
-juce::MemoryBlock versionBytes (const char* first, const char* second, const char* third)
-{
-    juce::MemoryBlock bytes (10, true);
-    const char* parts[] = { first, second, third };
-
-    for (int part = 0; part < 3; ++part)
-        for (int i = 0; i < 2 && parts[part][i] != 0; ++i)
-            bytes[(size_t) (part * 4 + i)] = parts[part][i];
-
-    return bytes;
-}
-
-/** A library file as Native Instruments writes it, as far as the reader looks. */
-juce::MemoryBlock libraryFile (const juce::String& xml, juce::MemoryBlock version = versionBytes ("1", "23", "0"))
-{
-    juce::MemoryOutputStream out;
-    out.write ("/\\ NI FC MTD  /\\", 16);
-    out.writeByte (7);
-
-    while (out.getPosition() < 66)
-        out.writeByte ((char) 0xee);
-
-    out.write (version.getData(), version.getSize());
-
-    while (out.getPosition() < 256)
-        out.writeByte ((char) 0xee);
-
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.write ("<trailing binary data that is no XML>", 37);
-    return out.getMemoryBlock();
-}
 
 juce::MemoryBlock prefixOf (const juce::MemoryBlock& block, size_t size)
 {
@@ -106,7 +75,7 @@ TEST (KontaktLibraryReader, ReadsNameMakerIdAndHeaderVersion)
 {
     zarvo::test::TemporaryFolder temp;
     zarvo::test::LogCapture log;
-    const auto file = writeFile (temp / "Strings.nicnt", libraryFile (goodXml));
+    const auto file = writeFile (temp / "Strings.nicnt", makeKontaktLibrary (goodXml));
 
     const auto result = KontaktScanner::readKontaktFile (file);
 
@@ -136,7 +105,7 @@ TEST (KontaktLibraryReader, ReadsNameMakerIdAndHeaderVersion)
 
 TEST (KontaktLibraryReader, BrokenFilesFailWithTheirReason)
 {
-    const auto good = libraryFile (goodXml);
+    const auto good = makeKontaktLibrary (goodXml);
 
     struct Case
     {
@@ -148,11 +117,11 @@ TEST (KontaktLibraryReader, BrokenFilesFailWithTheirReason)
     const Case cases[] = {
         { "empty", {}, "Failed to read Kontakt file header" },
         { "only the magic", prefixOf (good, 16), "Failed to read Kontakt file header" },
-        { "wrong magic", [] { auto b = libraryFile (goodXml); b[3] = 'X'; return b; }(), "Invalid Kontakt file header" },
+        { "wrong magic", [] { auto b = makeKontaktLibrary (goodXml); b[3] = 'X'; return b; }(), "Invalid Kontakt file header" },
         { "ends inside the version", prefixOf (good, 75), "Failed to read Kontakt file version info" },
         { "ends after the version", prefixOf (good, 76), "Failed to parse Kontakt file XML: " },
-        { "text is no XML", libraryFile ("just words"), "Failed to parse Kontakt file XML: just words" },
-        { "no Product element", libraryFile ("<ProductHints><Products/></ProductHints>"), "No <Product> element found in Kontakt file XML" },
+        { "text is no XML", makeKontaktLibrary ("just words"), "Failed to parse Kontakt file XML: just words" },
+        { "no Product element", makeKontaktLibrary ("<ProductHints><Products/></ProductHints>"), "No <Product> element found in Kontakt file XML" },
     };
 
     for (const auto& c : cases)
@@ -196,13 +165,13 @@ TEST (KontaktLibraryReader, HeaderVersionAndMissingElements)
         juce::String loggedElement;
     };
 
-    const auto noCompany = libraryFile ("<R><Product><Name>N</Name><UPID>NI-LIB-0042</UPID></Product></R>");
-    const auto noUpid = libraryFile ("<R><Product><Name>N</Name><Company>C</Company></Product></R>");
-    const auto emptyUpid = libraryFile ("<R><Product><Name>N</Name><Company>C</Company><UPID> </UPID></Product></R>");
-    const auto shortVersion = libraryFile ("<R><Product><Name>N</Name><Company>C</Company><UPID>NI-LIB-0042</UPID></Product></R>",
-                                           versionBytes ("", " 7", "9 "));
+    const auto noCompany = makeKontaktLibrary ("<R><Product><Name>N</Name><UPID>NI-LIB-0042</UPID></Product></R>");
+    const auto noUpid = makeKontaktLibrary ("<R><Product><Name>N</Name><Company>C</Company></Product></R>");
+    const auto emptyUpid = makeKontaktLibrary ("<R><Product><Name>N</Name><Company>C</Company><UPID> </UPID></Product></R>");
+    const auto shortVersion = makeKontaktLibrary ("<R><Product><Name>N</Name><Company>C</Company><UPID>NI-LIB-0042</UPID></Product></R>",
+                                           kontaktVersionBytes ("", " 7", "9 "));
     const juce::String plainXml ("<R><Product><Name>N</Name><Company>C</Company><UPID>NI-LIB-0042</UPID></Product></R>");
-    const auto unterminated = prefixOf (libraryFile (plainXml), 256 + plainXml.getNumBytesAsUTF8());
+    const auto unterminated = prefixOf (makeKontaktLibrary (plainXml), 256 + plainXml.getNumBytesAsUTF8());
 
     const Case cases[] = {
         { "no Company", noCompany, "1.23.0", "", 1985477304, "<Company>" },
@@ -241,8 +210,8 @@ protected:
     juce::File addLibrary (const juce::String& relativePath, const juce::String& name, const juce::String& upid)
     {
         return writeFile (temp / relativePath,
-                          libraryFile ("<R><Product><Name>" + name + "</Name><Company>Maker</Company><UPID>" + upid + "</UPID></Product></R>",
-                                       versionBytes ("9", "9", "9")));
+                          makeKontaktLibrary ("<R><Product><Name>" + name + "</Name><Company>Maker</Company><UPID>" + upid + "</UPID></Product></R>",
+                                       kontaktVersionBytes ("9", "9", "9")));
     }
 
     ScanResult scan (std::span<const juce::File> files = {}, std::function<void (KontaktScanner&)> prepare = {})

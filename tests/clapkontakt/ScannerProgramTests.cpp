@@ -1,6 +1,7 @@
 // The "clap" and "kontakt" commands of the real scanner program.
 
 #include "ClapFixtures.h"
+#include "support/KontaktFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/scanner/ChildProcessRunner.h"
@@ -26,20 +27,7 @@ ChildProcessRunner::Result runProgram (std::vector<juce::String> arguments,
 
 juce::MemoryBlock kontaktLibrary (const juce::String& xml)
 {
-    juce::MemoryOutputStream out;
-    out.write ("/\\ NI FC MTD  /\\", 16);
-
-    while (out.getPosition() < 66)
-        out.writeByte (0);
-
-    out.write ("4\0\0\0" "10\0\0" "2\0", 10);
-
-    while (out.getPosition() < 256)
-        out.writeByte (0);
-
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return zarvo::test::makeKontaktLibrary (xml, zarvo::test::kontaktVersionBytes ("4", "10", "2"));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "zarvo/scanner/VSTScanner.h"
 
 #include "ScanTestHelpers.h"
+#include "support/KontaktFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -103,22 +104,9 @@ int32_t stringHash (const juce::String& text)
 /** A Kontakt library file, as far as the reader looks at one. */
 juce::MemoryBlock kontaktLibrary (const juce::String& name, const juce::String& company, const juce::String& upid)
 {
-    juce::MemoryOutputStream out;
-    out.write ("/\\ NI FC MTD  /\\", 16);
-
-    while (out.getPosition() < 66)
-        out.writeByte (0);
-
-    out.write ("9\0\0\0" "9\0\0\0" "9\0", 10);
-
-    while (out.getPosition() < 256)
-        out.writeByte (0);
-
     const auto xml = "<ProductHints><Product><Name>" + name + "</Name><Company>" + company
                    + "</Company><UPID>" + upid + "</UPID></Product></ProductHints>";
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return zarvo::test::makeKontaktLibrary (xml, zarvo::test::kontaktVersionBytes ("9", "9", "9"));
 }
 
 const ExpectedPlugin juceSynth { "Zarvo Fixture Synth", "Fixture Audio Works", "Instrument|Synth", "1.4.2",
