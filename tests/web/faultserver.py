@@ -7,7 +7,8 @@ prints "listening on http://127.0.0.1:PORT" once it accepts connections. Loopbac
 
 Control routes (never recorded):
     POST /_fault/script    JSON object {path: behaviour, ...}; merged into the script
-    POST /_fault/reset     forgets the script and the recorded requests
+    POST /_fault/reset     forgets the script and the recorded requests, closes the gate
+    POST /_fault/release   opens the gate: held answers, now and later, go out
     GET  /_fault/requests  the requests received, oldest first: [{method, path, headers
                            (list of [name, value] in the order received), body}]
 
@@ -21,6 +22,7 @@ A behaviour is a JSON object; every key is optional:
     headers         extra answer headers, [[name, value], ...]
     declaredLength  the Content-Length that "truncate" declares (twice the body's length)
     delay           seconds to wait before answering ("silent": 60)
+    hold            true: the answer waits until the gate is opened (at most 60 seconds)
 A path without a behaviour gets 404 with a JSON error.
 """
 
@@ -39,6 +41,7 @@ class State:
         self.lock = threading.Lock()
         self.script = {}
         self.requests = []
+        self.gate = threading.Event()
 
 
 STATE = State()
@@ -97,6 +100,9 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
 
+        if behaviour.get("hold"):
+            STATE.gate.wait(60)
+
         time.sleep(float(behaviour.get("delay", 0)))
 
         if mode == "close":
@@ -129,6 +135,10 @@ class Handler(BaseHTTPRequestHandler):
             with STATE.lock:
                 STATE.script.clear()
                 STATE.requests.clear()
+                STATE.gate.clear()
+            self.send_raw(200, json.dumps({"status": "ok"}))
+        elif path == "/_fault/release" and self.command == "POST":
+            STATE.gate.set()
             self.send_raw(200, json.dumps({"status": "ok"}))
         elif path == "/_fault/requests":
             with STATE.lock:

@@ -1,6 +1,6 @@
 #include "zarvo/web/MyZarvoApiDialog.h"
 
-#include "TestHttpServer.h"
+#include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 using zarvo::ApiError;
 using zarvo::MyZarvoApi;
 using zarvo::MyZarvoApiDialog;
-using zarvo::test::TestHttpServer;
+using zarvo::test::ServerProcess;
 
 namespace
 {
@@ -216,24 +216,30 @@ TEST_F (MyZarvoApiDialogTest, CallsMadeOneAfterAnother)
 //==============================================================================
 namespace
 {
-/** A logged-in client of a small server whose "create" answer waits for a gate. */
+juce::var heldAnswer (const juce::String& body, bool held = true)
+{
+    juce::DynamicObject::Ptr behaviour (new juce::DynamicObject());
+    behaviour->setProperty ("body", body);
+    behaviour->setProperty ("hold", held);
+    return juce::var (behaviour.get());
+}
+
+/** A logged-in client of the fault server, whose report and create answers wait until
+    the test opens the server's gate. */
 class ApiCallTest : public MyZarvoApiDialogTest
 {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TestHttpServer> ([gate = createGate] (const TestHttpServer::Request& request) -> juce::String
-        {
-            if (request.path.endsWith ("/login"))
-                return R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":17,"name":"N","aka":[]}]})";
+        server = ServerProcess::startFaultServer();
+        ASSERT_TRUE (server->isRunning());
 
-            gate->open.wait (generousMs);
-
-            if (request.path.endsWith ("/report"))
-                return R"({"status":"ok","deviceGroupId":42,"goToUrl":"/synced","products":[],"brands":{}})";
-
-            return R"({"status":"ok","goToUrl":"/done","createPdbResult":[{"status":"error","error":"Already there"}]})";
-        });
+        server->script ("/myzarvo/api/v0/login",
+                        heldAnswer (R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":17,"name":"N","aka":[]}]})", false));
+        server->script ("/myzarvo/api/v0/report",
+                        heldAnswer (R"({"status":"ok","deviceGroupId":42,"goToUrl":"/synced","products":[],"brands":{}})"));
+        server->script ("/myzarvo/api/v0/create",
+                        heldAnswer (R"({"status":"ok","goToUrl":"/done","createPdbResult":[{"status":"error","error":"Already there"}]})"));
 
         auto login = MyZarvoApi::login (server->getRoot(), "user", "secret", nullptr);
         ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
@@ -242,9 +248,32 @@ protected:
 
     void TearDown() override
     {
-        createGate->open.signal();
+        openGate();
         MyZarvoApiDialogTest::TearDown();
         server.reset();
+    }
+
+    void openGate()
+    {
+        if (server != nullptr)
+            server->postJson ("/_fault/release", juce::var (new juce::DynamicObject()));
+    }
+
+    /** The requests the server received, oldest first. */
+    juce::Array<juce::var> getRequests() const
+    {
+        const auto recorded = server->getJson ("/_fault/requests");
+        return recorded.isArray() ? *recorded.getArray() : juce::Array<juce::var>();
+    }
+
+    static juce::String getHeader (const juce::var& request, const juce::String& name)
+    {
+        if (const auto* headers = request["headers"].getArray())
+            for (const auto& header : *headers)
+                if (header[0].toString().equalsIgnoreCase (name))
+                    return header[1].toString();
+
+        return {};
     }
 
     static zarvo::CreateProductRequest makeCreateRequest()
@@ -259,8 +288,7 @@ protected:
         return request;
     }
 
-    std::shared_ptr<Gate> createGate = std::make_shared<Gate>();
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServerProcess> server;
     std::unique_ptr<MyZarvoApi> api;
 };
 } // namespace
@@ -269,7 +297,7 @@ TEST_F (ApiCallTest, CreateCompletesWithTheServersAnswer)
 {
     MyZarvoApiDialog dialog { api.get(), nullptr };
     juce::String title;
-    WhenWindowIsUp look { [&] (juce::AlertWindow& window) { title = window.getName(); createGate->open.signal(); } };
+    WhenWindowIsUp look { [&] (juce::AlertWindow& window) { title = window.getName(); openGate(); } };
 
     const auto result = dialog.createProductEntry (makeCreateRequest());
 
@@ -278,14 +306,14 @@ TEST_F (ApiCallTest, CreateCompletesWithTheServersAnswer)
     EXPECT_EQ (result.getValue().goToUrl, "/done");
     ASSERT_EQ (result.getValue().results.size(), 1u);
 
-    const auto requests = server->getRequests();
-    ASSERT_EQ (requests.size(), 2u);
-    EXPECT_EQ (requests[1].method, "POST");
-    EXPECT_EQ (requests[1].path, "/myzarvo/api/v0/create");
-    EXPECT_TRUE (requests[1].headers.contains ("Authorization: Basic " + api->getBasicAuth()));
+    const auto requests = getRequests();
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_EQ (requests[1]["method"].toString(), "POST");
+    EXPECT_EQ (requests[1]["path"].toString(), "/myzarvo/api/v0/create");
+    EXPECT_EQ (getHeader (requests[1], "Authorization"), "Basic " + api->getBasicAuth());
 
     juce::var body;
-    ASSERT_TRUE (juce::JSON::parse (requests[1].body, body).wasOk()) << requests[1].body;
+    ASSERT_TRUE (juce::JSON::parse (requests[1]["body"].toString(), body).wasOk()) << requests[1]["body"].toString();
     EXPECT_EQ (body["os"].toString(), "Windows");
     EXPECT_EQ (body["products"][0]["uid"].toString(), "ff");
 }
@@ -293,7 +321,7 @@ TEST_F (ApiCallTest, CreateCompletesWithTheServersAnswer)
 TEST_F (ApiCallTest, AFailedCallReturnsTheTransportErrorAfterTheWindowClosedByItself)
 {
     MyZarvoApiDialog dialog { api.get(), nullptr };
-    server->stop();
+    server.reset(); // nothing listens on its port any more
 
     const auto result = dialog.createProductEntry (makeCreateRequest());
 
@@ -319,15 +347,15 @@ TEST_F (ApiCallTest, ACancelledCallIsReportedAsCancelledAndItsAnswerGoesNowhere)
     dialog.reset();
     api.reset();
 
-    createGate->open.signal();
+    openGate();
     EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
-    EXPECT_EQ (server->getRequests().size(), 2u);
+    EXPECT_EQ (getRequests().size(), 2);
 }
 
 TEST_F (ApiCallTest, SyncAndUpdateSendTheRequestBuiltBeforeTheWindowOpened)
 {
     MyZarvoApiDialog dialog { api.get(), nullptr };
-    createGate->open.signal();
+    openGate();
 
     juce::PluginDescription description;
     description.name = "Synth";
@@ -349,12 +377,12 @@ TEST_F (ApiCallTest, SyncAndUpdateSendTheRequestBuiltBeforeTheWindowOpened)
     const auto invalid = dialog.sendZarvoUpdate (*plugins, static_cast<MyZarvoApi::UpdateOs> (4));
     EXPECT_EQ (invalid.getErrorMessage(), "Invalid OS selection");
 
-    const auto requests = server->getRequests();
-    ASSERT_EQ (requests.size(), 3u);
+    const auto requests = getRequests();
+    ASSERT_EQ (requests.size(), 3);
 
     juce::var syncBody, updateBody;
-    ASSERT_TRUE (juce::JSON::parse (requests[1].body, syncBody).wasOk());
-    ASSERT_TRUE (juce::JSON::parse (requests[2].body, updateBody).wasOk());
+    ASSERT_TRUE (juce::JSON::parse (requests[1]["body"].toString(), syncBody).wasOk());
+    ASSERT_TRUE (juce::JSON::parse (requests[2]["body"].toString(), updateBody).wasOk());
     EXPECT_EQ (syncBody["products"][0]["uid"].toString(), "ff");
     EXPECT_EQ (syncBody["products"][0]["filename"].toString(), "Synth.vst3");
     EXPECT_FALSE (syncBody.hasProperty ("updateVersions"));
