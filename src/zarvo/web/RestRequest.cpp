@@ -250,16 +250,12 @@ juce::var RestRequest::maskSecrets (const juce::var& json)
 
 juce::String RestRequest::getMaskedBodyText() const
 {
-    bool hasSecret = false;
+    const juce::var bodyValue (new juce::DynamicObject (body));
 
-    for (auto& property : propertiesOf (body))
-        hasSecret = hasSecret || isSecretField (property.name) || containsSecret (property.value);
-
-    if (! hasSecret)
+    if (! containsSecret (bodyValue))
         return getBodyText();
 
-    juce::DynamicObject copy (body);
-    auto masked = maskSecrets (juce::var (copy.clone().get()));
+    auto masked = maskSecrets (bodyValue);
     return writeJson (*masked.getDynamicObject());
 }
 
@@ -267,7 +263,8 @@ juce::String RestRequest::maskSecretsInText (const juce::String& text)
 {
     // Answers that are not JSON cannot be masked field by field; a secret's value is found by
     // its quoted name instead, up to its closing quote or the end of a cut-off text.
-    static const std::regex secretValue (R"re(("(?:pass|token)"\s*:\s*")(?:[^"\\]|\\.)*)re");
+    static const std::regex secretValue ("(\"(?:" + getSecretFieldNames().joinIntoString ("|").toStdString()
+                                         + R"re()"\s*:\s*")(?:[^"\\]|\\.)*)re");
     return juce::String (std::regex_replace (text.toStdString(), secretValue, std::string ("$1") + maskText));
 }
 
