@@ -227,3 +227,58 @@ TEST_F (PluginListTest, ApplyChangesActsInOrder)
     EXPECT_EQ (list.size(), 5);
     EXPECT_EQ (takeChanges(), 1);
 }
+
+TEST_F (PluginListTest, ApplyChangesEqualsAddOrUpdateAndRemovePluginInTurn)
+{
+    // A hand-edited or merged file can hold one id and format twice; the batch path must treat
+    // such entries exactly as the single-step operations do.
+    auto xml = juce::parseXML (R"(<Plugins version="1">
+        <PluginInformation><PluginDescription name="A" format="VST3" uniqueId="1" version="1" file="/a1"/><options hidden="1"/></PluginInformation>
+        <PluginInformation><PluginDescription name="B" format="CLAP" uniqueId="2" version="1" file="/b"/></PluginInformation>
+        <PluginInformation><PluginDescription name="A" format="VST3" uniqueId="1" version="1" file="/a2"/></PluginInformation>
+        <PluginInformation><PluginDescription name="C" format="VST3" uniqueId="3" version="1" file="/c"/><options excludedFromSync="1"/></PluginInformation>
+        <PluginInformation><PluginDescription name="C" format="VST3" uniqueId="3" version="1" file="/c2"/></PluginInformation>
+    </Plugins>)");
+
+    const std::vector<ScanReport::Change> changes {
+        ScanReport::UpdatedPlugin { makeDescription (3, "VST3", "2.0", "/c"), "1" },
+        ScanReport::RemovedPlugin { makeDescription (1, "VST3", "1") },
+        ScanReport::AddedPlugin { makeDescription (1, "VST3", "5.0", "/a3") },
+        ScanReport::UpdatedPlugin { makeDescription (1, "VST3", "6.0", "/a4"), "5.0" },
+        ScanReport::AddedPlugin { makeDescription (2, "VST3", "1.0") },
+        ScanReport::RemovedPlugin { makeDescription (2, "CLAP", "1") },
+        ScanReport::RemovedPlugin { makeDescription (3, "Unknown", "1") },
+    };
+
+    PluginList batched, stepwise;
+    ASSERT_TRUE (batched.fromXml (*xml));
+    ASSERT_TRUE (stepwise.fromXml (*xml));
+
+    batched.applyChanges (changes);
+
+    for (const auto& change : changes)
+    {
+        if (const auto* gone = std::get_if<ScanReport::RemovedPlugin> (&change))
+            stepwise.removePlugin (gone->description);
+        else if (const auto* added = std::get_if<ScanReport::AddedPlugin> (&change))
+            stepwise.addOrUpdate (PluginInformation (added->description));
+        else
+            stepwise.addOrUpdate (PluginInformation (std::get<ScanReport::UpdatedPlugin> (change).description));
+    }
+
+    const auto picture = [] (const PluginList& l)
+    {
+        juce::StringArray lines;
+        for (int i = 0; i < l.size(); ++i)
+        {
+            const auto& p = l.getPluginAt (i);
+            const auto& d = p.getDescription();
+            lines.add (juce::String (d.uniqueId) + d.pluginFormatName + ":" + d.version + " " + d.fileOrIdentifier
+                       + (p.isHidden() ? " hidden" : "") + (p.isExcludedFromSync() ? " excluded" : ""));
+        }
+        return lines.joinIntoString ("\n");
+    };
+
+    EXPECT_EQ (picture (batched), picture (stepwise));
+    EXPECT_EQ (picture (batched), "3VST3:2.0 /c excluded\n3VST3:1 /c2\n1VST3:6.0 /a4\n2VST3:1.0 /plugins/2.vst3");
+}

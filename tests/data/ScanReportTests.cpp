@@ -99,10 +99,23 @@ TEST_F (ScanReportTest, FailedOrTimedOutFilesKeepTheirPlugins)
 
     // Applying the report keeps them with their entries and options.
     list.setHidden (1, true);
+    list.setExcludedFromSync (2, true);
+    ProductEntry entry;
+    entry.uid = 2;
+    entry.brand = "Acme";
+    entry.status = ProductEntry::Status::upToDate;
+    list.applyProductEntries (std::vector { entry });
+    const auto syncedAt = list.find (2)->getLastSyncedTime();
+
     list.applyChanges (report.getChanges());
     EXPECT_TRUE (list.find (1).has_value());
     EXPECT_TRUE (list.find (1)->isHidden());
-    EXPECT_TRUE (list.find (2).has_value());
+    ASSERT_TRUE (list.find (2).has_value());
+    EXPECT_TRUE (list.find (2)->isExcludedFromSync());
+    EXPECT_EQ (list.find (2)->getProductEntry().brand, "Acme");
+    EXPECT_EQ (list.find (2)->getProductEntry().status, ProductEntry::Status::upToDate);
+    EXPECT_EQ (list.find (2)->getLastSyncedTime(), syncedAt);
+    EXPECT_TRUE (list.find (5).has_value());
     EXPECT_FALSE (list.find (3).has_value());
 }
 

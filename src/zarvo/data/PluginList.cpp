@@ -1,6 +1,5 @@
 #include "zarvo/data/PluginList.h"
 
-#include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginListText.h"
 
 #include <limits>

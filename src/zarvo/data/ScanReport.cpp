@@ -136,8 +136,6 @@ public:
         return false;
     }
 
-    bool empty() const noexcept { return paths.empty(); }
-
 private:
     std::unordered_set<juce::String> paths, folders;
 };
