@@ -1,6 +1,7 @@
 #include "zarvo/scanner/ClapScanner.h"
 
 #include "zarvo/scanner/PluginFileFinder.h"
+#include "zarvo/scanner/RunDeadline.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
@@ -11,42 +12,20 @@ namespace
 {
     const juce::String logPrefix ("ClapScanner: ");
 
-    ScanResult cancelledResult()
-    {
-        ScanResult result;
-        result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
-        return result;
-    }
-
     /** Turns one finished run of the "clap" command into the file's result. */
     FileScanResult judgeRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
     {
+        if (auto failed = ScannerChildAnswer::judgeFailedRun (file, run, start, logPrefix))
+            return std::move (*failed);
+
         const auto path = file.getFullPathName();
-
-        const auto finished = [&] { return juce::Time::getCurrentTime(); };
-
-        if (run.status != ChildProcessRunner::Result::ran)
-        {
-            juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.error);
-            const auto end = finished();
-            return FileScanResult::failed (file, end, end - start, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
-        }
-
-        if (run.exitCode != 0)
-        {
-            juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.output);
-            const auto end = finished();
-            return FileScanResult::failed (file, end, end - start,
-                                           "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
-        }
-
         const auto document = ScannerChildAnswer::findDocument (run.output);
         const auto root = juce::parseXML (document);
 
         if (root == nullptr)
         {
             DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
-            const auto end = finished();
+            const auto end = juce::Time::getCurrentTime();
             return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
         }
 
@@ -62,7 +41,7 @@ namespace
             descriptions.push_back (std::move (description));
         }
 
-        const auto end = finished();
+        const auto end = juce::Time::getCurrentTime();
         return FileScanResult::scanned (file, end, end - start, document, std::move (descriptions));
     }
 } // namespace
@@ -78,7 +57,7 @@ ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
     if (filesToScan.empty())
     {
         if (! findClapFiles())
-            return cancelledResult();
+            return makeCancelledResult();
     }
     else
     {
@@ -90,25 +69,18 @@ ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
     for (size_t i = 0; i < numFiles; ++i)
     {
         if (isCancelled())
-            return cancelledResult();
+            return makeCancelledResult();
 
-        reportProgress (files[i].getFileName(), progress.load());
+        reportProgress (files[i].getFileName(), (double) i / (double) numFiles);
         runChildProcess (files[i]);
 
         // A cancel that came while this file ran has killed its run; the scan is
         // cancelled, not completed with a failure of that file.
         if (isCancelled())
-            return cancelledResult();
-
-        progress.store ((double) (i + 1) / (double) numFiles);
+            return makeCancelledResult();
     }
 
-    ScanResult result;
-    result.status = static_cast<int32_t> (ScanResult::Status::completed);
-    result.time = juce::Time::getCurrentTime();
-    result.format = PluginFormat::Type::CLAP;
-    result.fileResults = results;
-    return result;
+    return makeCompletedResult (PluginFormat::Type::CLAP, results);
 }
 
 bool ClapScanner::findClapFiles()
@@ -130,20 +102,8 @@ void ClapScanner::runChildProcess (const juce::File& file)
 
     const auto start = juce::Time::getCurrentTime();
 
-    // The deadline is checked by the run itself, so it holds however busy other threads are.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + (double) juce::jmax (1, (int) getTimeout());
-    auto timedOut = false;
-
-    const auto shouldCancel = [this, deadline, &timedOut]
-    {
-        if (isCancelled())
-            return true;
-
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-            timedOut = true;
-
-        return timedOut;
-    };
+    RunDeadline deadline (getTimeout());
+    const auto shouldCancel = [this, &deadline] { return isCancelled() || deadline.hasPassed(); };
 
     const juce::String arguments[] = { "clap", path };
     const auto run = ZarvoPluginScannerProxy::run (arguments, shouldCancel);
@@ -152,7 +112,7 @@ void ClapScanner::runChildProcess (const juce::File& file)
     if (isCancelled())
         return;
 
-    if (timedOut)
+    if (deadline.hasTimedOut())
     {
         juce::Logger::writeToLog (logPrefix + "Timeout scanning file: " + path);
         const auto end = juce::Time::getCurrentTime();

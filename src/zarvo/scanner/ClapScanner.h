@@ -2,7 +2,6 @@
 
 #include "zarvo/scanner/Scanner.h"
 
-#include <atomic>
 #include <vector>
 
 namespace zarvo
@@ -26,7 +25,6 @@ private:
 
     std::vector<FileScanResult> results;
     std::vector<juce::File> files;
-    std::atomic<double> progress { 0.0 };
     juce::FileSearchPath searchPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapScanner)

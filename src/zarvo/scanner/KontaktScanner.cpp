@@ -69,13 +69,6 @@ namespace
 
         return juce::JSON::toString (value, true);
     }
-
-    ScanResult cancelledResult()
-    {
-        ScanResult result;
-        result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
-        return result;
-    }
 } // namespace
 
 KontaktScanner::KontaktScanner (const juce::FileSearchPath& path, ProgressCallback callback, juce::File records)
@@ -97,7 +90,7 @@ ScanResult KontaktScanner::scan (std::span<const juce::File> filesToScan)
     if (filesToScan.empty())
     {
         if (! findInstalledProducts())
-            return cancelledResult();
+            return makeCancelledResult();
     }
     else
     {
@@ -107,7 +100,7 @@ ScanResult KontaktScanner::scan (std::span<const juce::File> filesToScan)
     for (size_t i = 0; i < files.size(); ++i)
     {
         if (isCancelled())
-            return cancelledResult();
+            return makeCancelledResult();
 
         const auto& file = files[i];
         log ("Scanning file: " + file.getFullPathName());
@@ -132,12 +125,7 @@ ScanResult KontaktScanner::scan (std::span<const juce::File> filesToScan)
         results.push_back (std::move (fileResult));
     }
 
-    ScanResult result;
-    result.status = static_cast<int32_t> (ScanResult::Status::completed);
-    result.time = juce::Time::getCurrentTime();
-    result.format = PluginFormat::Type::Kontakt;
-    result.fileResults = results;
-    return result;
+    return makeCompletedResult (PluginFormat::Type::Kontakt, results);
 }
 
 bool KontaktScanner::findInstalledProducts()

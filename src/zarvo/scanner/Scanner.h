@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace zarvo
 {
@@ -31,6 +32,13 @@ public:
     virtual void reportProgress (const juce::String& item, double fraction);
     virtual int32_t getTimeout() const;
     virtual void setTimeout (int32_t milliseconds);
+
+protected:
+    /** A scan that was cancelled: no file results, no format. */
+    static ScanResult makeCancelledResult();
+
+    /** A scan of the format that went through all its files. */
+    static ScanResult makeCompletedResult (PluginFormat::Type format, std::vector<FileScanResult> fileResults);
 
 private:
     ProgressCallback progressCallback;

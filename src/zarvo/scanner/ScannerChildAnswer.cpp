@@ -24,45 +24,43 @@ ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& elemen
     return info;
 }
 
-FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
+std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::File& file, const ChildProcessRunner::Result& run,
+                                                                  juce::Time start, const juce::String& logPrefix)
 {
     const auto path = file.getFullPathName();
 
-    const auto finish = [&] (auto&& makeResult)
-    {
-        const auto end = juce::Time::getCurrentTime();
-        return makeResult (end, end - start);
-    };
-
     if (run.status != ChildProcessRunner::Result::ran)
     {
-        juce::Logger::writeToLog ("VSTScanner: Failed to scan " + path + ": " + run.error);
-        return finish ([&] (juce::Time end, juce::RelativeTime duration)
-        {
-            return FileScanResult::failed (file, end, duration, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
-        });
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.error);
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
     }
 
     if (run.exitCode != 0)
     {
-        juce::Logger::writeToLog ("VSTScanner: Failed to scan " + path + ": " + run.output);
-        return finish ([&] (juce::Time end, juce::RelativeTime duration)
-        {
-            return FileScanResult::failed (file, end, duration,
-                                           "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
-        });
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.output);
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start,
+                                       "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
     }
 
+    return std::nullopt;
+}
+
+FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
+{
+    if (auto failed = judgeFailedRun (file, run, start, "VSTScanner: "))
+        return std::move (*failed);
+
+    const auto path = file.getFullPathName();
     const auto document = findDocument (run.output);
     const auto root = juce::parseXML (document);
 
     if (root == nullptr)
     {
         juce::Logger::writeToLog ("VSTScanner: Failed to parse XML output for " + path + ":\n" + document);
-        return finish ([&] (juce::Time end, juce::RelativeTime duration)
-        {
-            return FileScanResult::failed (file, end, duration, "Failed to parse output:\n" + document);
-        });
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
     }
 
     std::vector<juce::PluginDescription> descriptions;
@@ -74,10 +72,8 @@ FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const Ch
         descriptions.push_back (info.toPluginDescription());
     }
 
-    return finish ([&] (juce::Time end, juce::RelativeTime duration)
-    {
-        return FileScanResult::scanned (file, end, duration, document, std::move (descriptions));
-    });
+    const auto end = juce::Time::getCurrentTime();
+    return FileScanResult::scanned (file, end, end - start, document, std::move (descriptions));
 }
 
 } // namespace zarvo

@@ -4,6 +4,8 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannedPluginInfo.h"
 
+#include <optional>
+
 namespace zarvo
 {
 
@@ -21,6 +23,12 @@ public:
     /** One plug-in element of the answer; the file is the one that was scanned, not the
         element's own "file" attribute. */
     static ScannedPluginInfo readPlugin (const juce::XmlElement& element, const juce::String& scannedFile);
+
+    /** The failed result of a run that did not answer (the runner failed, or the child
+        ended with a non-zero exit code), with its log line under the scanner's prefix;
+        nothing for a run that ended with exit code 0. start is when the run began. */
+    static std::optional<FileScanResult> judgeFailedRun (const juce::File& file, const ChildProcessRunner::Result& run,
+                                                         juce::Time start, const juce::String& logPrefix);
 
     /** Turns one finished run of the "vst" command into the file's result and writes
         the VST3 scanner's log lines. start is when the run began. */

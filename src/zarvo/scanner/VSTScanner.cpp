@@ -1,8 +1,6 @@
 #include "zarvo/scanner/VSTScanner.h"
 
 #include "zarvo/scanner/PluginFileFinder.h"
-#include "zarvo/scanner/PrivateTemporaryFolder.h"
-#include "zarvo/scanner/ScannerChildAnswer.h"
 #include "zarvo/scanner/VSTScannerThreadPoolJob.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
@@ -12,20 +10,8 @@
 namespace zarvo
 {
 
-namespace
-{
-
-ScanResult makeCancelledResult()
-{
-    ScanResult result;
-    result.status = static_cast<int32_t> (ScanResult::Status::cancelled);
-    return result;
-}
-
-} // namespace
-
 VSTScanner::VSTScanner (const juce::FileSearchPath& path, ProgressCallback callback)
-    : VSTScanner (path, std::move (callback), scanVstFileInChildProcess)
+    : VSTScanner (path, std::move (callback), makeFileScanner (ZarvoPluginScannerProxy::getExecutable()))
 {
 }
 
@@ -87,14 +73,8 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
 
         if (numFilesDone.load() >= files.size() || threadPool.getNumJobs() == 0)
         {
-            ScanResult result;
-            result.status = static_cast<int32_t> (ScanResult::Status::completed);
-            result.time = juce::Time::getCurrentTime();
-            result.format = PluginFormat::Type::VST3;
-
             const std::scoped_lock sl (resultsLock);
-            result.fileResults = results;
-            return result;
+            return makeCompletedResult (PluginFormat::Type::VST3, results);
         }
 
         jobFinished.wait (100);
@@ -173,17 +153,7 @@ VSTScanner::FileScanner VSTScanner::makeFileScanner (const juce::String& scanner
 {
     return [scannerProgram] (const juce::File& file, std::function<bool()> shouldCancel)
     {
-        juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
-
-        // The child's temporary files go to a folder of its own that goes with the run.
-        const PrivateTemporaryFolder temporaryFolder;
-        const auto start = juce::Time::getCurrentTime();
-        const juce::String arguments[] = { "vst", file.getFullPathName() };
-        const auto run = ChildProcessRunner::run (scannerProgram, arguments, std::move (shouldCancel),
-                                                  ChildProcessRunner::discardStandardError,
-                                                  temporaryFolder.getEnvironment());
-
-        return ScannerChildAnswer::judgeVstRun (file, run, start);
+        return scanVstFileInChildProcess (scannerProgram, file, std::move (shouldCancel));
     };
 }
 

@@ -1,5 +1,6 @@
 #include "zarvo/scanner/VSTScannerThreadPoolJob.h"
 
+#include "zarvo/scanner/RunDeadline.h"
 #include "zarvo/scanner/VSTScanner.h"
 
 namespace zarvo
@@ -23,22 +24,11 @@ juce::ThreadPoolJob::JobStatus VSTScannerThreadPoolJob::runJob()
 
     scanner.reportFileProgress (file.getFileName());
 
-    // A time-out of zero or less still gives the child a moment, as the shortest
-    // timer period would.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + (double) juce::jmax (1, (int) timeoutMs);
+    RunDeadline deadline (timeoutMs);
 
-    auto shouldCancel = [this, deadline]
+    auto shouldCancel = [this, &deadline]
     {
-        if (shouldExit() || scanner.isCancelled() || timedOut.load())
-            return true;
-
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-        {
-            timedOut.store (true);
-            return true;
-        }
-
-        return false;
+        return shouldExit() || scanner.isCancelled() || deadline.hasPassed();
     };
 
     auto result = scanner.scanFileInChild (file, shouldCancel);
@@ -47,7 +37,7 @@ juce::ThreadPoolJob::JobStatus VSTScannerThreadPoolJob::runJob()
     if (shouldExit() || scanner.isCancelled())
         return jobHasFinished;
 
-    if (timedOut.load())
+    if (deadline.hasTimedOut())
     {
         juce::Logger::writeToLog ("VSTScanner: Timeout scanning file: " + file.getFullPathName());
         scanner.onJobFinished (FileScanResult::timedOut (file, result.getTime(), result.getDuration()));

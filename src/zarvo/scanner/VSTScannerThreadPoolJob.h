@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-
 namespace zarvo
 {
 
@@ -22,10 +20,7 @@ public:
 
     JobStatus runJob() override;
 
-    bool hasTimedOut() const noexcept    { return timedOut.load(); }
-
 private:
-    std::atomic<bool> timedOut { false };
     VSTScanner& scanner;
     juce::File file;
     int32_t timeoutMs;

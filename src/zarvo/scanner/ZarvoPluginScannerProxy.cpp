@@ -17,9 +17,15 @@ juce::String ZarvoPluginScannerProxy::getExecutable()
 ChildProcessRunner::Result ZarvoPluginScannerProxy::run (std::span<const juce::String> arguments,
                                                          std::function<bool()> shouldCancel)
 {
+    return run (getExecutable(), arguments, std::move (shouldCancel));
+}
+
+ChildProcessRunner::Result ZarvoPluginScannerProxy::run (const juce::String& program, std::span<const juce::String> arguments,
+                                                         std::function<bool()> shouldCancel)
+{
     const PrivateTemporaryFolder temporaryFolder;
 
-    return ChildProcessRunner::run (getExecutable(), arguments, std::move (shouldCancel),
+    return ChildProcessRunner::run (program, arguments, std::move (shouldCancel),
                                     ChildProcessRunner::discardStandardError,
                                     temporaryFolder.getEnvironment());
 }
@@ -34,11 +40,17 @@ juce::String ZarvoPluginScannerProxy::getVersion()
 
 FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<bool()> shouldCancel)
 {
+    return scanVstFileInChildProcess (ZarvoPluginScannerProxy::getExecutable(), file, std::move (shouldCancel));
+}
+
+FileScanResult scanVstFileInChildProcess (const juce::String& program, const juce::File& file,
+                                          std::function<bool()> shouldCancel)
+{
     juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
 
     const auto start = juce::Time::getCurrentTime();
     const juce::String arguments[] = { "vst", file.getFullPathName() };
-    const auto result = ZarvoPluginScannerProxy::run (arguments, std::move (shouldCancel));
+    const auto result = ZarvoPluginScannerProxy::run (program, arguments, std::move (shouldCancel));
 
     return ScannerChildAnswer::judgeVstRun (file, result, start);
 }

@@ -23,6 +23,11 @@ public:
     static ChildProcessRunner::Result run (std::span<const juce::String> arguments,
                                            std::function<bool()> shouldCancel);
 
+    /** As above, for a scanner program at the given path instead of the one beside
+        the running program. */
+    static ChildProcessRunner::Result run (const juce::String& program, std::span<const juce::String> arguments,
+                                           std::function<bool()> shouldCancel);
+
     /** The program's version text with its line end, or "Error" when it cannot be run.
         Blocks until the child ends. */
     static juce::String getVersion();
@@ -30,5 +35,9 @@ public:
 
 /** Scans one VST3 file through the scanner program; never throws. */
 FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<bool()> shouldCancel);
+
+/** As above, through the scanner program at the given path. */
+FileScanResult scanVstFileInChildProcess (const juce::String& program, const juce::File& file,
+                                          std::function<bool()> shouldCancel);
 
 } // namespace zarvo
