@@ -1,6 +1,7 @@
 #include "zarvo/scanner/VSTScanner.h"
 
 #include "ScanTestHelpers.h"
+#include "clapkontakt/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,36 +14,6 @@ namespace
 {
 
 using Status = FileScanResult::Status;
-
-/** Collects the log lines of one test. */
-class CapturingLogger final : public juce::Logger
-{
-public:
-    CapturingLogger()            { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override  { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const std::scoped_lock sl (mutex);
-        lines.add (message);
-    }
-
-    juce::StringArray linesContaining (const juce::String& text)
-    {
-        const std::scoped_lock sl (mutex);
-        juce::StringArray found;
-
-        for (const auto& line : lines)
-            if (line.contains (text))
-                found.add (line);
-
-        return found;
-    }
-
-private:
-    std::mutex mutex;
-    juce::StringArray lines;
-};
 
 /** A per-file step that answers from a table of behaviours, counting its calls. */
 class FakeChild
@@ -196,7 +167,7 @@ TEST (VSTScanner, EmptySearchPathCompletesWithoutWork)
 
 TEST (VSTScanner, RetriesAFailureOnceAndNeverATimeOut)
 {
-    CapturingLogger log;
+    test::LogCapture log;
     test::TemporaryFolder folder;
     const auto files = makeFiles (folder, { "good.vst3", "flaky.vst3", "broken.vst3", "stuck.vst3", "not-a-plugin.txt" });
 
@@ -231,10 +202,10 @@ TEST (VSTScanner, RetriesAFailureOnceAndNeverATimeOut)
     }
 
     const auto brokenPath = files[2].getFullPathName();
-    EXPECT_EQ (log.linesContaining ("VSTScanner: Failed to scan file " + brokenPath + " on try 1. Retrying.").size(), 1);
-    EXPECT_EQ (log.linesContaining ("VSTScanner: Failed to scan file " + brokenPath + " after 2 tries. Giving up.").size(), 1);
-    EXPECT_EQ (log.linesContaining ("VSTScanner: Failed to scan file " + files[1].getFullPathName()).size(), 1);
-    EXPECT_EQ (log.linesContaining ("VSTScanner: Timeout scanning file: " + files[3].getFullPathName()).size(), 1);
+    EXPECT_EQ (log.countContaining ("VSTScanner: Failed to scan file " + brokenPath + " on try 1. Retrying."), 1);
+    EXPECT_EQ (log.countContaining ("VSTScanner: Failed to scan file " + brokenPath + " after 2 tries. Giving up."), 1);
+    EXPECT_EQ (log.countContaining ("VSTScanner: Failed to scan file " + files[1].getFullPathName()), 1);
+    EXPECT_EQ (log.countContaining ("VSTScanner: Timeout scanning file: " + files[3].getFullPathName()), 1);
 }
 
 TEST (VSTScanner, SlowNeighboursCauseNoFalseTimeOuts)
