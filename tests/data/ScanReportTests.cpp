@@ -78,21 +78,23 @@ TEST_F (ScanReportTest, FailedOrTimedOutFilesKeepTheirPlugins)
     add (makeDescription (3, "VST3", "1.0", "/v/Gone.vst3"));          // its file is simply not there any more
     add (makeDescription (4, "CLAP", "1.0", "/c/x.clap"));             // a failed file of another format
     add (makeDescription (5, "VST3", "1.0", "/v/Slow.vst3/Contents/x86_64-linux/Slow.so"));
+    add (makeDescription (6, "VST3", "1.0", "/v/Pack"));               // a plain folder that holds a failed file
 
     const std::vector batch {
         formatResult (Type::VST3, {
             timedOutFile ("/v/Slow.vst3/Contents/x86_64-linux/Slow.so"),
             failedFile ("/v/crash.vst3"),
+            failedFile ("/v/Pack/broken.vst3"),
             FileScanResult::scanned (juce::File ("/v/ok.vst3"), juce::Time(), juce::RelativeTime(), "", {}),
         }),
         formatResult (Type::CLAP, { failedFile ("/v/Gone.vst3") }),
     };
 
     const ScanReport report (list, batch);
-    EXPECT_EQ (summary (report), (std::vector<std::string> { "-3", "-4" }));
+    EXPECT_EQ (summary (report), (std::vector<std::string> { "-3", "-4", "-6" }));
 
     const auto errors = report.getErrors();
-    ASSERT_EQ (errors.size(), 3u);
+    ASSERT_EQ (errors.size(), 4u);
     EXPECT_EQ (std::get<ScanReport::ScanError> (errors[0]).message, "File scan timed out.");
     EXPECT_EQ (std::get<ScanReport::ScanError> (errors[1]).message, "File failed to scan.");
     EXPECT_EQ (std::get<ScanReport::ScanError> (errors[1]).result.getMessage(), "crashed");

@@ -107,8 +107,8 @@ juce::String errorMessageFor (int32_t status)
     return {};
 }
 
-/** The paths of files that failed or timed out, and every folder above them: a VST3 entry may
-    name the bundle folder of the module file that failed. */
+/** The paths of files that failed or timed out, and the bundle folders around them: a VST3
+    entry may name the bundle folder of the module file that failed. */
 class FailedFiles
 {
 public:
@@ -116,8 +116,11 @@ public:
     {
         paths.insert (file.getFullPathName());
 
-        for (auto folder = file.getParentDirectory(); ! folder.isRoot() && folders.insert (folder.getFullPathName()).second;)
-            folder = folder.getParentDirectory();
+        // Only a bundle folder stands for the module file inside it; the folders that merely
+        // hold a failed file say nothing about the other plug-ins in them.
+        for (auto folder = file.getParentDirectory(); ! folder.isRoot(); folder = folder.getParentDirectory())
+            if (folder.hasFileExtension (".vst3"))
+                bundles.insert (folder.getFullPathName());
     }
 
     bool covers (const juce::String& path) const
@@ -125,7 +128,7 @@ public:
         if (path.isEmpty())
             return false;
 
-        if (paths.contains (path) || folders.contains (path))
+        if (paths.contains (path) || bundles.contains (path))
             return true;
 
         // An entry inside a bundle whose scan failed as a whole.
@@ -137,7 +140,7 @@ public:
     }
 
 private:
-    std::unordered_set<juce::String> paths, folders;
+    std::unordered_set<juce::String> paths, bundles;
 };
 } // namespace
 
