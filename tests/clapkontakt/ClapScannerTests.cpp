@@ -2,7 +2,7 @@
 // program (both are built into bin/).
 
 #include "ClapFixtures.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/scanner/ClapScanner.h"

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/KontaktFixtures.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,7 +1,7 @@
 #include "zarvo/scanner/VSTScanner.h"
 
 #include "ScanTestHelpers.h"
-#include "clapkontakt/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
