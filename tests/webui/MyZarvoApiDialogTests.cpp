@@ -1,6 +1,7 @@
 #include "zarvo/web/MyZarvoApiDialog.h"
 
 #include "ServerProcess.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,11 @@ class MyZarvoApiDialogTest : public testing::Test
 protected:
     static void SetUpTestSuite()    { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
     static void TearDownTestSuite() { gui.reset(); }
+
+    void SetUp() override
+    {
+        ZARVO_SKIP_WITHOUT_DISPLAY();
+    }
 
     void TearDown() override
     {
@@ -231,6 +237,11 @@ class ApiCallTest : public MyZarvoApiDialogTest
 protected:
     void SetUp() override
     {
+        MyZarvoApiDialogTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
         server = ServerProcess::startFaultServer();
         ASSERT_TRUE (server->isRunning());
 
