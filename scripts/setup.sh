@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps
+    fonts-dejavu-core
 )
 
 missing=()
