@@ -17,7 +17,7 @@ struct TypefaceCase
 
 class DefaultTypefaceChoice : public testing::TestWithParam<TypefaceCase> {};
 
-const juce::String jucesDefault = juce::Font::getDefaultSansSerifFontName();
+const juce::String jucesDefault; // empty: the look and feel keeps JUCE's own default
 
 INSTANTIATE_TEST_SUITE_P (Families, DefaultTypefaceChoice, testing::Values (
     TypefaceCase { "installed", { "DejaVu Sans", "Verdana" }, "Verdana", "Verdana" },
@@ -50,7 +50,7 @@ TEST_F (TypefaceInk, TheLookAndFeelsDefaultTypefaceIsOneThatIsInstalled)
     const auto name = DefaultTypeface().getSansSerifName (zarvo::LookAndFeel::preferredTypefaceName);
     const auto installed = DefaultTypeface::findInstalledFamilies();
 
-    EXPECT_TRUE (name == juce::Font::getDefaultSansSerifFontName() || installed.contains (name)) << name;
+    EXPECT_TRUE (name.isEmpty() || installed.contains (name)) << name;
 
     const auto typeface = lookAndFeel->getTypefaceForFont (juce::Font (16.0f));
     ASSERT_NE (typeface, nullptr);

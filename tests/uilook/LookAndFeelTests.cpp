@@ -175,7 +175,7 @@ TEST_F (LookAndFeelTest, EveryTextButtonUsesA16PointFontWhateverItsHeight)
     for (int height : { 10, 20, 30, 50, 120 })
     {
         const auto font = lookAndFeel->getTextButtonFont (button, height);
-        EXPECT_NEAR (font.getHeight() * font.getHeightToPointsFactor(), 16.0f, 0.01f) << height;
+        EXPECT_FLOAT_EQ (font.getHeight(), juce::Font (12.0f).withPointHeight (16.0f).getHeight()) << height;
         EXPECT_FLOAT_EQ (font.getHeight(), expected) << height;
     }
 }
@@ -487,7 +487,7 @@ TEST_F (LookAndFeelTest, TooltipsHaveMarginsAroundTheirTextAndStayInTheParent)
     EXPECT_GT (oneLine.getHeight(), 12 + 10);
 
     // Longer than 400: wraps, so it grows in height, not beyond 428 in width.
-    const juce::String longTip = juce::String ("The Product Database lists a newer version of this plug-in. ").repeatedString (4);
+    const juce::String longTip = juce::String::repeatedString ("The Product Database lists a newer version of this plug-in. ", 4);
     const auto wrapped = lookAndFeel->getTooltipBounds (longTip, { 10, 10 }, parent);
     EXPECT_LE (wrapped.getWidth(), 428);
     EXPECT_GT (wrapped.getHeight(), 2 * oneLine.getHeight());

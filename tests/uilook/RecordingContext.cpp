@@ -21,16 +21,24 @@ std::vector<RecordingContext::Fill> RecordingContext::ofKind (Kind kind) const
 
 juce::Rectangle<float> RecordingContext::getGlyphAnchorBounds() const
 {
-    juce::Rectangle<float> bounds;
-    bool first = true;
+    // Anchors are points: Rectangle::getUnion would skip them as empty.
+    const auto glyphs = ofKind (Kind::glyph);
 
-    for (const auto& fill : ofKind (Kind::glyph))
+    if (glyphs.empty())
+        return {};
+
+    auto left = glyphs.front().bounds.getX(), right = left;
+    auto top = glyphs.front().bounds.getY(), bottom = top;
+
+    for (const auto& glyph : glyphs)
     {
-        bounds = first ? fill.bounds : bounds.getUnion (fill.bounds);
-        first = false;
+        left = juce::jmin (left, glyph.bounds.getX());
+        right = juce::jmax (right, glyph.bounds.getX());
+        top = juce::jmin (top, glyph.bounds.getY());
+        bottom = juce::jmax (bottom, glyph.bounds.getY());
     }
 
-    return bounds;
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
 }
 
 void RecordingContext::record (Kind kind, juce::Rectangle<float> bounds, juce::Path path)

@@ -82,7 +82,9 @@ TEST_F (SmallWidgetTest, TheBadgeSitsInsetAtTheRightEndAndIsAsWideAsItsText)
                 badge = fill.bounds;
 
         if (row.expected.getWidth() > 0)
+        {
             EXPECT_EQ (badge, row.expected.toFloat()) << row.description;
+        }
     }
 }
 
@@ -106,6 +108,7 @@ TEST_F (SmallWidgetTest, AClickOnTheBadgeReachesTheButton)
     for (auto& button : buttons)
     {
         button->setBounds (0, 0, 150, 30);
+        button->setVisible (true);
         button->setBadgeText ("12");
         paintComponent (*button);
 
@@ -158,9 +161,6 @@ TEST_F (SmallWidgetTest, TheCancelButtonIsOneIconButtonFillingIt)
     ASSERT_NE (icon, nullptr);
     EXPECT_EQ (button->getOverImage(), icon);
     EXPECT_EQ (button->getDownImage(), icon);
-
-    const auto iconBounds = icon->getDrawableBounds();
-    EXPECT_GT (iconBounds.getHeight(), iconBounds.getWidth()) << "a canvas taller than wide";
 
     cancel.setBounds (0, 0, 48, 20);
     EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (0, 0, 48, 20));

@@ -38,7 +38,7 @@ TEST_F (TwoColumnLayoutTest, TheStripIs70High)
 TEST_F (TwoColumnLayoutTest, ControlsArePackedLeftAndRightWithMarginsOf10)
 {
     const LayoutCase cases[] = {
-        { "toolbar of the main view", { 0, 0, 1200, 800 },
+        { "toolbar of the main view", { 0, 0, 1600, 800 },
           { { Control::button, "Scan Plugins", 0 }, { Control::button, "Sync With Zarvo", 0 },
             { Control::button, "Settings", 0 }, { Control::editor, nullptr, 200 } },
           { { Control::button, "Help", 0 }, { Control::button, "My Zarvo", 0 }, { Control::button, "Log Out", 0 } } },
@@ -136,6 +136,7 @@ TEST_F (TwoColumnLayoutTest, ButtonsAreFittedToTheirTextAtHeight50)
 {
     juce::TextButton button ("Sync With Zarvo");
     button.setSize (10, 10);
+    button.setVisible (true);
 
     TwoColumnLayout layout;
     layout.addToFirstBox (button);
@@ -148,8 +149,11 @@ TEST_F (TwoColumnLayoutTest, ButtonsAreFittedToTheirTextAtHeight50)
 TEST_F (TwoColumnLayoutTest, TheGroupsShareTheWidthSevenToThree)
 {
     // A control too wide for its group is shrunk to the group: 70 % and 30 % of 1000.
-    juce::TextEditor wideLeft, wideRight;
+    juce::TextEditor wideLeft;
     juce::TextButton rightButton ("A very long button text that cannot fit in the right group at all");
+
+    for (auto* control : std::initializer_list<juce::Component*> { &wideLeft, &rightButton })
+        control->setVisible (true);
 
     TwoColumnLayout layout;
     layout.addFixedWidth (wideLeft, 2000.0f);

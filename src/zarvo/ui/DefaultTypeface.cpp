@@ -15,7 +15,7 @@ juce::String DefaultTypeface::getSansSerifName (const juce::String& preferred) c
         && installedFamilies().contains (preferred, false))
         return preferred;
 
-    return juce::Font::getDefaultSansSerifFontName();
+    return {};
 }
 
 juce::StringArray DefaultTypeface::findInstalledFamilies()

@@ -19,8 +19,10 @@ public:
 
     explicit DefaultTypeface (InstalledFamilies installedFamilies = findInstalledFamilies);
 
-    /** `preferred` when a family of that exact name is installed, else JUCE's
-        default sans-serif name (which JUCE resolves to an installed family). */
+    /** `preferred` when a family of that exact name is installed, else the empty name,
+        which leaves a look and feel on JUCE's own default sans-serif. (JUCE's placeholder
+        "<Sans-Serif>" would not do: a look and feel hands its default name to the
+        system typeface directly, which knows no placeholder and draws nothing.) */
     juce::String getSansSerifName (const juce::String& preferred) const;
 
     static juce::StringArray findInstalledFamilies();

@@ -63,6 +63,7 @@ LookAndFeel::LookAndFeel()
     setColour (juce::TextEditor::highlightedTextColourId, panelColour);
     setColour (juce::TooltipWindow::outlineColourId, outlineColour);
 
+    // An empty name keeps JUCE's own default sans-serif.
     setDefaultSansSerifTypefaceName (DefaultTypeface().getSansSerifName (preferredTypefaceName));
 }
 
