@@ -345,6 +345,8 @@ TEST_F (LookAndFeelTest, AButtonTooNarrowForItsIndentsDrawsNoText)
 //==============================================================================
 TEST_F (LookAndFeelTest, AnEditorInAnAlertWindowIsSquareWithABottomLineAndNoOutline)
 {
+    ZARVO_SKIP_WITHOUT_DISPLAY(); // an alert window asks the desktop for its fonts and screens
+
     juce::AlertWindow alert ("Title", "Message", juce::MessageBoxIconType::NoIcon);
     alert.addTextEditor ("field", "text");
     auto* editor = alert.getTextEditor ("field");
