@@ -15,6 +15,8 @@ struct TypefaceCase
     juce::String expected;
 };
 
+void PrintTo (const TypefaceCase& param, std::ostream* out) { *out << param.description; }
+
 class DefaultTypefaceChoice : public testing::TestWithParam<TypefaceCase> {};
 
 const juce::String jucesDefault; // empty: the look and feel keeps JUCE's own default
