@@ -46,6 +46,20 @@ TEST (DownloadFileName, ComesFromTheDecodedPathAndIsAlwaysALegalName)
     EXPECT_TRUE (longName.endsWith (".exe")) << longName;
 }
 
+TEST (DownloadFileName, AFreeNameCountsOnFromTheTakenOne)
+{
+    TemporaryFolder folder;
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "a.exe"), folder / "a.exe");
+
+    for (auto name : { "a.exe", "a (2).exe", "b (x).exe", "noext" })
+        ASSERT_TRUE ((folder / name).create().wasOk());
+
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "a.exe"), folder / "a (3).exe");
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "a (2).exe"), folder / "a (3).exe");
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "b (x).exe"), folder / "b (x) (2).exe");
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "noext"), folder / "noext (2)");
+}
+
 //==============================================================================
 juce::var answer (int status, const juce::String& body, bool held = false, const juce::String& mode = "answer")
 {
@@ -194,12 +208,12 @@ TEST_F (DownloadDialogTest, AnExistingFileIsNeverOverwritten)
 
     ASSERT_TRUE (waitForOutcome());
     EXPECT_EQ (outcome.result, Dialogs::DownloadResult::succeeded);
-    EXPECT_EQ (outcome.file, downloads.getChildFile ("Setup (3).exe"));
+    EXPECT_EQ (outcome.file.getFileName(), "Setup (3).exe");
     EXPECT_EQ (outcome.file.loadFileAsString(), "new data");
     EXPECT_EQ ((downloads.getChildFile ("Setup.exe")).loadFileAsString(), "the user's own file");
     EXPECT_EQ ((downloads.getChildFile ("Setup (2).exe")).loadFileAsString(), "another file of the user");
     EXPECT_TRUE (waitForNoWindow());
-    EXPECT_EQ (getDownloadsFolderContent(), (juce::StringArray { "Setup (2).exe", "Setup (3).exe", "Setup.exe" }));
+    EXPECT_EQ (getDownloadsFolderContent().joinIntoString ("|"), "Setup (2).exe|Setup (3).exe|Setup.exe");
 }
 
 TEST_F (DownloadDialogTest, AnAnswerThatIsNot2xxOrIsCutShortFailsAndLeavesNothing)

@@ -67,7 +67,7 @@ TEST_F (LauncherTest, WebAddressesOfHttpAndHttpsOnlyGoToTheOpenerAsOneArgument)
         { "https://www.zarvo.example/myzarvo/account?tab=1#top", true },
         { "http://localhost:8080/", true },
         { "HTTPS://www.zarvo.example", true },
-        { "https://www.zarvo.example/$(touch /tmp/x)`id`;ls", true }, // one argument, no shell
+        { "https://www.zarvo.example/$(touch${IFS}x)`id`;ls", true }, // one argument, no shell
         { "ftp://www.zarvo.example/file", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
@@ -145,10 +145,14 @@ TEST (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
     // The opener stands in for xdg-open and writes down the one argument it got.
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + received.getFullPathName() + ".tmp'\n"
-                                         "mv '" + received.getFullPathName() + ".tmp' '" + received.getFullPathName() + "'\n"));
+                                         "mv '" + received.getFullPathName() + ".tmp' '" + received.getFullPathName() + "'\n",
+                                         false, false, nullptr));
     ASSERT_TRUE (opener.setExecutePermission (true));
 
-    const auto file = folder / ("plugin $(touch " + marker.getFullPathName() + ") `touch " + marker.getFullPathName() + "`.clap");
+    // Read by a shell, the path would run "touch <temp>/x" (its folders hold the slashes).
+    const auto file = juce::File (folder.getFolder().getFullPathName() + "/$(touch " + marker.getFullPathName() + ")/`touch "
+                                  + marker.getFullPathName() + "`.clap");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithText ("x"));
 
     ScopedEnvironment path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");

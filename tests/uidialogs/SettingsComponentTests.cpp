@@ -65,6 +65,7 @@ protected:
     {
         ASSERT_TRUE (home.createDirectory().wasOk());
         ASSERT_TRUE (plugins.createDirectory().wasOk());
+        ASSERT_TRUE ((folder / "data").createDirectory().wasOk());
     }
 
     /** Stores values as an earlier run left them, and starts counting changes after. */
@@ -193,7 +194,7 @@ TEST_F (SettingsPagesTest, LayoutsMatchTheirFigures)
     EXPECT_NE (dynamic_cast<VstSettingsComponent*> (tabs->getTabContentComponent (2)), nullptr);
 
     GlobalSettingsComponent global (&settings);
-    global.setSize (680, 310);
+    global.setSize (680, 320);
     int row = 0;
 
     for (auto* child : global.getChildren())

@@ -66,10 +66,7 @@ juce::DialogWindow* Dialogs::showDownloadDialog (const juce::URL& url,
     }
 
     // Never in place of a file that is there already.
-    auto target = folder.getChildFile (FileDownloadTask::getFileNameFor (url));
-
-    if (target.exists())
-        target = target.getNonexistentSibling (true);
+    const auto target = FileDownloadTask::getFreeName (folder.getChildFile (FileDownloadTask::getFileNameFor (url)));
 
     return showDialog (nullptr, new DownloadDialogComponent (url, target, std::move (callback)), "Downloading...", false);
 }

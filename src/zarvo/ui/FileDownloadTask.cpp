@@ -111,6 +111,37 @@ juce::String FileDownloadTask::getFileNameFor (const juce::URL& url)
     return name;
 }
 
+juce::File FileDownloadTask::getFreeName (const juce::File& wanted)
+{
+    if (! wanted.exists())
+        return wanted;
+
+    const auto extension = wanted.getFileExtension();
+    auto stem = wanted.getFileNameWithoutExtension();
+    int number = 2;
+
+    // "Setup (2)" counts on as "Setup (3)", not "Setup (2) (2)".
+    if (stem.endsWithChar (')'))
+    {
+        const auto open = stem.lastIndexOf (" (");
+        const auto digits = open < 0 ? juce::String() : stem.substring (open + 2, stem.length() - 1);
+
+        if (digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 9)
+        {
+            number = digits.getIntValue() + 1;
+            stem = stem.substring (0, open);
+        }
+    }
+
+    for (;; ++number)
+    {
+        const auto candidate = wanted.getSiblingFile (stem + " (" + juce::String (number) + ")" + extension);
+
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
 //==============================================================================
 FileDownloadTask::FileDownloadTask (const juce::URL& url, const juce::File& targetFile, juce::URL::DownloadTaskListener& listenerToUse)
     : juce::Thread ("FileDownload"),
@@ -241,7 +272,7 @@ juce::Result FileDownloadTask::keepDownloadedFile()
             return juce::Result::fail ("Cannot save the file " + candidate.getFullPathName() + ": "
                                        + juce::String::fromUTF8 (std::strerror (errno)));
 
-        candidate = targetLocation.getNonexistentSibling (true);
+        candidate = getFreeName (candidate);
     }
 
     return juce::Result::fail ("Cannot find a free name beside " + targetLocation.getFullPathName());

@@ -40,6 +40,10 @@ public:
     /** Where the data goes until it is kept. */
     juce::File getTemporaryFile() const { return temporaryFile; }
 
+    /** `wanted` when no file of that name exists, else the first free name of the form
+        "name (2).ext", "name (3).ext"... (counting on from a number that `wanted` has). */
+    static juce::File getFreeName (const juce::File& wanted);
+
     /** The file name that a download of `url` is saved under: the last segment of the
         address's decoded path, made legal as a file name; "download" when that leaves
         nothing, or only dots. */
