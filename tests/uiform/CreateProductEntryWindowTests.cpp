@@ -1,6 +1,9 @@
 #include "FormTestHelpers.h"
 #include "ServerProcess.h"
 #include "support/Display.h"
+#include "support/WindowDriver.h"
+
+#include "zarvo/ui/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +33,20 @@ juce::StringArray shownAlerts()
             const auto icon = alert->getAlertType() == juce::MessageBoxIconType::WarningIcon ? "warning"
                             : alert->getAlertType() == juce::MessageBoxIconType::InfoIcon    ? "information"
                                                                                              : "other";
-            // The window describes itself as its title, ". " and its message.
-            const auto message = alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false);
-            alerts.add (alert->getName() + ": " + message + " (" + icon + ")");
+            alerts.add (alert->getName() + ": " + getAlertMessage (*alert) + " (" + icon + ")");
         }
     }
 
     return alerts;
 }
 
-/** Lets the asynchronous message boxes come up. */
+/** Lets the asynchronous message boxes come up, and anything that should not. */
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    runMessagesFor (300);
 }
+
+const juce::String loginAnswer { R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":7,"name":"Alpha","aka":[]}]})" };
 
 /** The form in its dialog window, as the main view shows it, for a logged-in client. */
 class CreateProductEntryWindowTest : public testing::Test
@@ -59,45 +62,56 @@ protected:
 
     void TearDown() override
     {
-        if (window != nullptr)
-            delete window.getComponent();
+        dismissAllModals();
 
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000);
-        EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
+        if (server != nullptr && usesFaultServer)
+            server->postJson ("/_fault/release", juce::var (new juce::DynamicObject()));
+
+        EXPECT_TRUE (runMessagesUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
+        EXPECT_EQ (window, nullptr) << "the dialog window outlived its modal state";
+        apiDialog.reset();
         api.reset();
         server.reset();
     }
 
-    void loginTo (std::unique_ptr<ServerProcess> serverToUse, const juce::String& user, const juce::String& password)
+    void loginToStandIn()
     {
-        server = std::move (serverToUse);
-        ASSERT_TRUE (server->isRunning());
+        server = ServerProcess::startStandIn();
+        login ("dev1", "dev1-pass");
+    }
 
-        auto login = MyZarvoApi::login (server->getRoot(), user, password, nullptr);
-        ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-        api = std::move (login).getValue();
+    /** The fault server, answering the create call with `createAnswer`. */
+    void loginToFaultServer (const juce::var& createAnswer)
+    {
+        server = ServerProcess::startFaultServer();
+        usesFaultServer = true;
+        ASSERT_TRUE (server->isRunning());
+        server->script ("/myzarvo/api/v0/login", answer (loginAnswer));
+        server->script ("/myzarvo/api/v0/create", createAnswer);
+        login ("dev", "pass");
+    }
+
+    void login (const juce::String& user, const juce::String& password)
+    {
+        ASSERT_TRUE (server->isRunning());
+        auto result = MyZarvoApi::login (server->getRoot(), user, password, nullptr);
+        ASSERT_TRUE (result.hasValue()) << result.getErrorMessage();
+        api = std::move (result).getValue();
         apiDialog = std::make_unique<MyZarvoApiDialog> (api.get(), nullptr);
     }
 
     /** Opens the form for the plug-in in a resizable dialog window of 740 x 680. */
     CreateProductEntryComponent& showForm (const juce::PluginDescription& description)
     {
-        auto form = std::make_unique<CreateProductEntryComponent> (*apiDialog, PluginInformation (description), stored.settings,
-                                                                   [this] (const CreateProductResponse& response)
-                                                                   {
-                                                                       ++createdCalls;
-                                                                       lastResponse = response;
-                                                                   });
+        auto* form = new CreateProductEntryComponent (*apiDialog, PluginInformation (description), stored.settings,
+                                                      [this] (const CreateProductResponse& response)
+                                                      {
+                                                          ++createdCalls;
+                                                          lastResponse = response;
+                                                      });
         form->setSize (740, 680);
-        auto* formPointer = form.get();
-
-        juce::DialogWindow::LaunchOptions options;
-        options.dialogTitle = "Create Product Database Entry";
-        options.content.setOwned (form.release());
-        options.resizable = true;
-        window = options.launchAsync();
-        return *formPointer;
+        window = Dialogs::showDialog (nullptr, form, "Create Product Database Entry", true);
+        return *form;
     }
 
     bool isFormOpen() const
@@ -105,11 +119,11 @@ protected:
         return window != nullptr && window->isVisible();
     }
 
-    /** The texts the server received for the create route, oldest first. */
-    juce::Array<juce::var> createRequests (const juce::String& recordRoute) const
+    /** The bodies of the create calls the server received, oldest first. */
+    juce::Array<juce::var> createRequests() const
     {
         juce::Array<juce::var> found;
-        const auto recorded = server->getJson (recordRoute);
+        const auto recorded = server->getJson (usesFaultServer ? "/_fault/requests" : "/_standin/requests");
 
         if (auto* requests = recorded.getArray())
             for (auto& request : *requests)
@@ -122,6 +136,7 @@ protected:
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     TemporarySettings stored;
     std::unique_ptr<ServerProcess> server;
+    bool usesFaultServer = false;
     std::unique_ptr<MyZarvoApi> api;
     std::unique_ptr<MyZarvoApiDialog> apiDialog;
     juce::Component::SafePointer<juce::DialogWindow> window;
@@ -135,7 +150,7 @@ std::unique_ptr<juce::ScopedJuceInitialiser_GUI> CreateProductEntryWindowTest::g
 //==============================================================================
 TEST_F (CreateProductEntryWindowTest, TheStandInReceivesTheRequestTheFormBuilt)
 {
-    loginTo (ServerProcess::startStandIn(), "dev1", "dev1-pass");
+    loginToStandIn();
     auto& form = showForm (makeDescription ("VST3", false));
 
     findEditor (form, "Name").setText ("Alpha Verb Deluxe");
@@ -146,15 +161,16 @@ TEST_F (CreateProductEntryWindowTest, TheStandInReceivesTheRequestTheFormBuilt)
     click (findToggle (form, "CLAP"));
     const auto expected = juce::JSON::toString (form.makeRequest().toJson(), true);
 
-    findTextButton (form, "Create PDB Entry").triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return ! createRequests ("/_standin/requests").isEmpty() && ! isFormOpen(); }));
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! isFormOpen(); }));
     settle();
 
-    const auto sent = createRequests ("/_standin/requests");
+    const auto sent = createRequests();
     ASSERT_EQ (sent.size(), 1);
     EXPECT_EQ (juce::JSON::toString (sent[0], true), expected);
     EXPECT_EQ (sent[0]["os"].toString(), "Linux");
     EXPECT_EQ (juce::JSON::toString (sent[0]["createOSes"], true), R"(["macOS", "Linux"])");
+    EXPECT_EQ (juce::JSON::toString (sent[0]["createFormats"], true), R"(["VST3", "CLAP"])");
     EXPECT_EQ (juce::JSON::toString (sent[0]["createOptions"], true), R"(["MacArm"])");
     EXPECT_EQ (sent[0]["products"][0]["uid"].toString(), "a1b2c3d");
     EXPECT_EQ (sent[0]["products"][0]["filename"].toString(), "/home/someone/.vst3/Alpha Verb.vst3");
@@ -164,67 +180,76 @@ TEST_F (CreateProductEntryWindowTest, TheStandInReceivesTheRequestTheFormBuilt)
     ASSERT_EQ (lastResponse.results.size(), 1u);
     EXPECT_EQ (std::get<ProductEntry> (lastResponse.results[0]).uid, 0x0a1b2c3d);
     EXPECT_EQ (lastResponse.goToUrl, "/z/?created=1");
+
+    ModalAnswerer ok { "OK" };
+    EXPECT_TRUE (runMessagesUntil ([&ok] { return ok.getNumAnswered() == 1; }));
+    EXPECT_TRUE (runMessagesUntil ([] { return getTopModal() == nullptr; }));
 }
 
 TEST_F (CreateProductEntryWindowTest, ARefusedProductShowsTheServicesTextAndKeepsTheFormOpen)
 {
-    loginTo (ServerProcess::startStandIn(), "dev1", "dev1-pass");
+    loginToStandIn();
     auto description = makeDescription ("VST3", false);
     description.manufacturerName = "Beta";
     auto& form = showForm (description);
 
-    form.createEntry();
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
     settle();
 
     EXPECT_EQ (shownAlerts(), juce::StringArray { "Error: Beta is not one of your brands (warning)" });
-    EXPECT_TRUE (isFormOpen());
     EXPECT_EQ (createdCalls, 0);
+
+    // Answering the box leaves the form where it was.
+    ModalAnswerer ok { "OK" };
+    ASSERT_TRUE (runMessagesUntil ([&ok] { return ok.getNumAnswered() == 1; }));
+    EXPECT_TRUE (runMessagesUntil ([this] { return getTopModal() == window.getComponent(); }));
+    EXPECT_TRUE (isFormOpen());
 }
 
 TEST_F (CreateProductEntryWindowTest, AnInvalidScreenshotAddressSendsNothing)
 {
-    loginTo (ServerProcess::startStandIn(), "dev1", "dev1-pass");
+    loginToStandIn();
     auto& form = showForm (makeDescription ("VST3", false));
     findEditor (form, "Screenshot URL").setText ("www.example.com/shot.png");
 
-    form.createEntry();
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
     settle();
 
     EXPECT_EQ (shownAlerts(), juce::StringArray { "Error: Screenshot URL is not valid (warning)" });
-    EXPECT_TRUE (createRequests ("/_standin/requests").isEmpty());
+    EXPECT_TRUE (createRequests().isEmpty());
     EXPECT_TRUE (isFormOpen());
     EXPECT_EQ (createdCalls, 0);
 }
 
 TEST_F (CreateProductEntryWindowTest, EveryResultIsShownAndTheOwnerHearsOnce)
 {
-    auto faultServer = ServerProcess::startFaultServer();
-    faultServer->script ("/myzarvo/api/v0/login", answer (R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":7,"name":"Alpha","aka":[]}]})"));
-    faultServer->script ("/myzarvo/api/v0/create", answer (R"({"status":"ok","goToUrl":"/z/","createPdbResult":[)"
-                                                          R"({"uid":"a1b2c3d","status":"upToDate","pdbPath":"alpha/verb"},)"
-                                                          R"({"uid":"a1b2c3d","status":"error","error":"Twice"},)"
-                                                          R"({"uid":"a1b2c3d","status":"upToDate","pdbPath":"alpha/verb-2"}]})"));
-    loginTo (std::move (faultServer), "dev", "pass");
+    loginToFaultServer (answer (R"({"status":"ok","goToUrl":"/z/","createPdbResult":[)"
+                                R"({"uid":"a1b2c3d","status":"upToDate","pdbPath":"alpha/verb"},)"
+                                R"({"uid":"a1b2c3d","status":"error","error":"Twice"},)"
+                                R"({"uid":"a1b2c3d","status":"upToDate","pdbPath":"alpha/verb-2"}]})"));
     auto& form = showForm (makeDescription ("VST3", false));
 
-    form.createEntry();
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([this] { return ! isFormOpen(); }));
     settle();
 
     EXPECT_EQ (shownAlerts(), (juce::StringArray { "Success: Alpha Verb (information)", "Error: Twice (warning)",
                                                    "Success: Alpha Verb (information)" }));
     EXPECT_EQ (createdCalls, 1);
     EXPECT_EQ (lastResponse.results.size(), 3u);
-    EXPECT_FALSE (isFormOpen());
 }
 
 TEST_F (CreateProductEntryWindowTest, AFailedCallShowsItsErrorAndKeepsWhatWasEntered)
 {
-    loginTo (ServerProcess::startStandIn(), "dev1", "dev1-pass");
+    loginToStandIn();
     auto& form = showForm (makeDescription ("VST3", false));
     findEditor (form, "Price").setText ("Free");
     server.reset(); // nothing listens on its port any more
 
-    form.createEntry();
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
     settle();
 
     EXPECT_EQ (shownAlerts(),
@@ -234,25 +259,42 @@ TEST_F (CreateProductEntryWindowTest, AFailedCallShowsItsErrorAndKeepsWhatWasEnt
     EXPECT_EQ (createdCalls, 0);
 }
 
+TEST_F (CreateProductEntryWindowTest, ACancelledCreateShowsNothing)
+{
+    loginToFaultServer (answer (R"({"status":"ok","goToUrl":"/z/","createPdbResult":[{"uid":"a1b2c3d","status":"upToDate"}]})", true));
+    auto& form = showForm (makeDescription ("VST3", false));
+
+    // Cancel in the progress window of the call, once it is up.
+    ModalAnswerer cancel { "Cancel" };
+    ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
+    ASSERT_TRUE (runMessagesUntil ([&cancel] { return cancel.getNumAnswered() == 1; }));
+    EXPECT_EQ (cancel.getTitles(), juce::StringArray { "Creating entry..." });
+    settle();
+
+    EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n").toStdString();
+    EXPECT_TRUE (isFormOpen());
+    EXPECT_EQ (getTopModal(), window.getComponent());
+    EXPECT_EQ (createdCalls, 0);
+    EXPECT_EQ (createRequests().size(), 1) << "the call was sent before it was cancelled";
+}
+
 TEST_F (CreateProductEntryWindowTest, CancelAndEscapeCloseTheDialogWithoutSending)
 {
-    loginTo (ServerProcess::startStandIn(), "dev1", "dev1-pass");
+    loginToStandIn();
 
     auto& form = showForm (makeDescription ("VST3", false));
-    findTextButton (form, "Cancel").triggerClick();
-    EXPECT_TRUE (pumpUntil ([this] { return ! isFormOpen(); }, 5000));
+    ASSERT_TRUE (clickButton (form, "Cancel"));
+    EXPECT_TRUE (runMessagesUntil ([this] { return window == nullptr; }));
 
     // Escape in an editor goes past it to the dialog window.
     auto& again = showForm (makeDescription ("VST3", false));
     auto& name = findEditor (again, "Name");
-    ASSERT_NE (window->getPeer(), nullptr);
-    EXPECT_FALSE (name.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     name.grabKeyboardFocus();
-    EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (pumpUntil ([this] { return ! isFormOpen(); }, 5000));
+    EXPECT_TRUE (pressKey (name, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runMessagesUntil ([this] { return window == nullptr; }));
 
     settle();
     EXPECT_TRUE (shownAlerts().isEmpty());
-    EXPECT_TRUE (createRequests ("/_standin/requests").isEmpty());
+    EXPECT_TRUE (createRequests().isEmpty());
     EXPECT_EQ (createdCalls, 0);
 }

@@ -35,9 +35,6 @@ juce::String describe (const CreateProductRequest& request);
 /** A description as the scanners make it. */
 juce::PluginDescription makeDescription (const juce::String& formatName, bool isInstrument);
 
-/** Runs the message loop until `condition` holds or the time is up. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 30000);
-
 /** Settings in a temporary folder. */
 struct TemporarySettings
 {

@@ -1,6 +1,7 @@
 #include "zarvo/ui/CreateProductEntryComponent.h"
 
 #include "zarvo/ui/CreateProductEntryDefaults.h"
+#include "zarvo/ui/Dialogs.h"
 
 namespace zarvo
 {
@@ -110,11 +111,6 @@ bool isHostAndPort (const juce::String& text)
     }
 
     return port.isEmpty() || (port.length() <= 5 && port.containsOnly ("0123456789"));
-}
-
-void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (icon, title, message, "OK");
 }
 } // namespace
 
@@ -540,7 +536,7 @@ void CreateProductEntryComponent::createEntry()
 
     if (! isValidScreenshotUrl (screenshotEditor.getText()))
     {
-        showAlert (juce::MessageBoxIconType::WarningIcon, "Error", "Screenshot URL is not valid");
+        Dialogs::showErrorMessage ("Screenshot URL is not valid");
         return;
     }
 
@@ -554,7 +550,7 @@ void CreateProductEntryComponent::createEntry()
 
     if (result.hasError())
     {
-        showAlert (juce::MessageBoxIconType::WarningIcon, "Error", result.getErrorMessage());
+        Dialogs::showErrorMessage (result.getErrorMessage());
         return;
     }
 
@@ -566,11 +562,11 @@ void CreateProductEntryComponent::createEntry()
     {
         if (const auto* error = std::get_if<juce::String> (&item))
         {
-            showAlert (juce::MessageBoxIconType::WarningIcon, "Error", *error);
+            Dialogs::showErrorMessage (*error);
             continue;
         }
 
-        showAlert (juce::MessageBoxIconType::InfoIcon, "Success", productName);
+        Dialogs::showInfoMessage ("Success", productName);
         created = true;
     }
 
