@@ -301,8 +301,37 @@ int namespaceInit (void* argument)
 //==============================================================================
 std::atomic<int> chosenContainment { (int) ChildProcessRunner::Containment::pidNamespace };
 
-/** The namespace flags that worked, 0 until one start tried, -1 when none works here. */
-std::atomic<int> workingNamespaceFlags { 0 };
+[[noreturn]] int endAtOnce (void*)
+{
+    ::_exit (0);
+}
+
+/** The clone flags that give a child a PID namespace of its own here, found once by trying:
+    root makes one directly, others first need a user namespace of their own. 0 when the
+    system allows neither. */
+int namespaceFlagsOnThisSystem()
+{
+    static const int flags = []
+    {
+        // Used once, while the static is being made: no other thread can be in here.
+        alignas (64) static char stack[16 * 1024];
+
+        for (const auto candidate : { CLONE_NEWPID, CLONE_NEWPID | CLONE_NEWUSER })
+        {
+            const auto pid = ::clone (endAtOnce, stack + sizeof (stack), CLONE_VM | CLONE_VFORK | SIGCHLD | candidate, nullptr);
+
+            if (pid > 0)
+            {
+                while (::waitpid (pid, nullptr, __WALL) < 0 && errno == EINTR) {}
+                return candidate;
+            }
+        }
+
+        return 0;
+    }();
+
+    return flags;
+}
 
 std::atomic<uint64_t> runCounter { 0 };
 
@@ -424,7 +453,7 @@ ChildProcessRunner::Result ChildProcessRunner::Result::failure (juce::String mes
 
 ChildProcessRunner::Containment ChildProcessRunner::getContainment()
 {
-    if (chosenContainment.load() == (int) Containment::pidNamespace && workingNamespaceFlags.load() >= 0)
+    if (chosenContainment.load() == (int) Containment::pidNamespace && namespaceFlagsOnThisSystem() > 0)
         return Containment::pidNamespace;
 
     return Containment::subreaper;
@@ -671,26 +700,14 @@ private:
     pid_t startInNamespace (StartContext& context)
     {
         context.parentPid = 0;
-        auto* initStackTop = alignedTop (stacks.get() + stackSize);
-        const auto known = workingNamespaceFlags.load();
+        const auto flags = namespaceFlagsOnThisSystem();
 
-        if (known != 0)
-            return known < 0 ? -1 : ::clone (namespaceInit, initStackTop, CLONE_VM | SIGCHLD | known, &context);
+        if (flags <= 0)
+            return -1;
 
-        // Root makes a PID namespace directly; others first need a user namespace of their own.
-        for (const auto flags : { CLONE_NEWPID, CLONE_NEWPID | CLONE_NEWUSER })
-        {
-            const auto pid = ::clone (namespaceInit, initStackTop, CLONE_VM | SIGCHLD | flags, &context);
-
-            if (pid >= 0)
-            {
-                workingNamespaceFlags = flags;
-                return pid;
-            }
-        }
-
-        workingNamespaceFlags = -1;
-        return -1;
+        // Fails at times even where namespaces work (at the system's limit of them): the
+        // run then falls back to the subreaper.
+        return ::clone (namespaceInit, alignedTop (stacks.get() + stackSize), CLONE_VM | SIGCHLD | flags, &context);
     }
 
     static char* alignedTop (char* top)
