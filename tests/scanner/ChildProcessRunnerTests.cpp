@@ -393,7 +393,11 @@ TEST (ChildProcessRunner, NothingOutlivesAProgramKilledDuringARun)
         const auto runnerPidFile = temp / "runner.pid";
         const auto escaped = temp / "escaped.pid";
 
-        // The helper plays the window program: it runs the escaping program through the runner.
+        // The helper plays the window program: it runs the escaping program through the runner
+        // (in a namespace). It runs outside any namespace of ours itself, and the escapees carry
+        // another run's mark than its own, so only its own runner can end them.
+        const ScopedContainment helperOutsideANamespace (ChildProcessRunner::Containment::subreaper);
+
         std::thread program ([&]
         {
             Deadline safety (120000);
