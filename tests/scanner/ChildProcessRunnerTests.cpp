@@ -398,7 +398,8 @@ TEST (ChildProcessRunner, NothingOutlivesAProgramKilledDuringARun)
         // another run's mark than its own, so only its own runner can end them.
         const ScopedContainment helperOutsideANamespace (ChildProcessRunner::Containment::subreaper);
 
-        std::thread program ([&]
+        // Joined however the test ends: its run ends by itself once the helper is killed.
+        std::jthread program ([&]
         {
             Deadline safety (120000);
             runHelper ({ "runner", runnerPidFile.getFullPathName(),

@@ -393,9 +393,19 @@ bool environmentHolds (pid_t pid, const std::string& entry)
     return text.compare (0, wanted.size(), wanted) == 0 || text.find ('\0' + wanted) != std::string::npos;
 }
 
-/** Kills and reaps every adopted orphan that carries the run's mark, level by level: an
-    orphan's own children come to this process when it ends, and are found next round. */
-void killAdoptedOrphans (const std::string& mark, pid_t exceptChild)
+/** The process group of a process, also of one that has ended and waits to be reaped. */
+pid_t processGroupOf (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    return fields.size() > 2 ? (pid_t) fields[2].getIntValue() : 0;
+}
+
+/** Kills and reaps every adopted orphan of the run: it carries the run's mark, or, when it
+    has ended already (and its environment cannot be read), it stayed in the run's group.
+    Level by level: an orphan's own children come to this process when it ends, and are
+    found next round. */
+void killAdoptedOrphans (const std::string& mark, pid_t runGroup)
 {
     for (int round = 0; round < 256; ++round)
     {
@@ -403,7 +413,7 @@ void killAdoptedOrphans (const std::string& mark, pid_t exceptChild)
 
         for (const auto pid : childrenOfThisProcess())
         {
-            if (pid == exceptChild || ! environmentHolds (pid, mark))
+            if (pid == runGroup || ! (environmentHolds (pid, mark) || processGroupOf (pid) == runGroup))
                 continue;
 
             ::kill (pid, SIGKILL);
