@@ -106,5 +106,12 @@ TEST (ZarvoPluginScannerProxy, ChildTemporaryFilesGoWithTheRun)
         ::unsetenv ("TMPDIR");
 
     EXPECT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned) << result.getMessage();
-    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+
+    // All that may stay is this program's own folder of run folders, empty but for its lock,
+    // which goes when the program ends.
+    for (const auto& entry : juce::RangedDirectoryIterator (temp.getFolder(), false, "*", juce::File::findFilesAndDirectories))
+    {
+        EXPECT_TRUE (entry.isDirectory() && entry.getFile().getFileName().startsWith ("zarvo-scan-")) << entry.getFile().getFullPathName();
+        EXPECT_EQ (entry.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    }
 }
