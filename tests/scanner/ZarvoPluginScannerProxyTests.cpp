@@ -1,3 +1,4 @@
+#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 #include "support/TemporaryFolder.h"
 
@@ -28,7 +29,7 @@ TEST (ZarvoPluginScannerProxy, ProgramLiesBesideTheRunningProgram)
     const auto expected = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                               .getSiblingFile ("ZarvoPluginScanner");
     EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getExecutable(), expected.getFullPathName());
-    EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getVersion(), "Zarvo Plugin Scanner version 0.3.0.1-348\n");
+    EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getVersion(), "Zarvo Plugin Scanner version " + zarvo::ProgramVersion::withBuildNumber() + "\n");
 
     previous.setAsCurrentWorkingDirectory();
 }

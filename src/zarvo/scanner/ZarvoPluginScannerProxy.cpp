@@ -46,13 +46,21 @@ FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<
 FileScanResult scanVstFileInChildProcess (const juce::String& program, const juce::File& file,
                                           std::function<bool()> shouldCancel)
 {
-    juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
+    return scanFileInChildProcess (program, PluginFormat::Type::VST3, file, std::move (shouldCancel));
+}
+
+FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat::Type format, const juce::File& file,
+                                       std::function<bool()> shouldCancel)
+{
+    jassert (format == PluginFormat::Type::VST3 || format == PluginFormat::Type::CLAP);
+
+    juce::Logger::writeToLog (ScannerChildAnswer::getLogPrefix (format) + "Scanning file: " + file.getFullPathName());
 
     const auto start = juce::Time::getCurrentTime();
-    const juce::String arguments[] = { "vst", file.getFullPathName() };
+    const juce::String arguments[] = { format == PluginFormat::Type::CLAP ? "clap" : "vst", file.getFullPathName() };
     const auto result = ZarvoPluginScannerProxy::run (program, arguments, std::move (shouldCancel));
 
-    return ScannerChildAnswer::judgeVstRun (file, result, start);
+    return ScannerChildAnswer::judgeRun (format, file, result, start);
 }
 
 } // namespace zarvo
