@@ -62,7 +62,7 @@ TEST (ZarvoPluginScannerProxy, ModulesThatDoNotLoadAreFailures)
 {
     struct Case { juce::String fixture; juce::String messageStart; };
     const Case cases[] = {
-        { "ZarvoCrash", "Scan failed with exit code " + juce::String (128 + SIGSEGV) + ":\n" },
+        { "ZarvoCrash", "Scan failed with exit code " + juce::String (128 + SIGSEGV) + ": killed by signal 11 (SIGSEGV)\n" },
         { "ZarvoEntryFails", "Scan failed with exit code 2:\nThe entry function of " },
         { "ZarvoNoFactory", "Scan failed with exit code 2:\nNo plug-in factory in " },
     };
