@@ -98,9 +98,13 @@ FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const ju
     if (root == nullptr)
     {
         if (isVst3)
+        {
             juce::Logger::writeToLog (logPrefix + "Failed to parse XML output for " + path + ":\n" + document);
+        }
         else
+        {
             DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
+        }
 
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
