@@ -214,7 +214,7 @@ TEST (VST3Probe, OneCategoryRuleForFactoryAndModuleInfo)
         const auto fromModuleInfo = moduleInfoToPluginDescriptions (juce::File ("/m.vst3"), moduleInfo);
         ASSERT_EQ (fromModuleInfo.size(), 1u);
 
-        for (const auto* description : { &fromFactory, &fromModuleInfo[0] })
+        for (const auto* description : { static_cast<const juce::PluginDescription*> (&fromFactory), &fromModuleInfo[0] })
         {
             EXPECT_EQ (description->category, c.category) << text;
             EXPECT_EQ (description->isInstrument, c.instrument) << text;
