@@ -58,7 +58,20 @@ FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat
 
     const auto start = juce::Time::getCurrentTime();
     const juce::String arguments[] = { format == PluginFormat::Type::CLAP ? "clap" : "vst", file.getFullPathName() };
-    const auto result = ZarvoPluginScannerProxy::run (program, arguments, std::move (shouldCancel));
+    auto stopped = false;
+    const auto result = ZarvoPluginScannerProxy::run (program, arguments, [&stopped, &shouldCancel]
+    {
+        stopped = stopped || shouldCancel();
+        return stopped;
+    });
+
+    // A run that was told to stop was killed: what it left says nothing about the file,
+    // so it is not judged (nor logged as a failure); the caller knows why it stopped.
+    if (stopped)
+    {
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start, "Scan stopped");
+    }
 
     return ScannerChildAnswer::judgeRun (format, file, result, start);
 }
