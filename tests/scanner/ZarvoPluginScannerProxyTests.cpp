@@ -29,6 +29,9 @@ TEST (ZarvoPluginScannerProxy, ProgramLiesBesideTheRunningProgram)
     const auto expected = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                               .getSiblingFile ("ZarvoPluginScanner");
     EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getExecutable(), expected.getFullPathName());
+    const juce::String arguments[] = { "--version" };
+    const auto run = zarvo::ZarvoPluginScannerProxy::run (arguments, never());
+    EXPECT_EQ (run.status, zarvo::ChildProcessRunner::Result::ran) << run.error;
     EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getVersion(), "Zarvo Plugin Scanner version " + zarvo::ProgramVersion::withBuildNumber() + "\n");
 
     previous.setAsCurrentWorkingDirectory();
