@@ -7,20 +7,6 @@
 namespace zarvo
 {
 
-namespace
-{
-// Descriptions whose format name is unknown get a format value of their own: they match each
-// other by id, and never an entry of a real format.
-constexpr uint64_t unknownFormat = 0xff;
-} // namespace
-
-PluginList::Key PluginList::keyOf (const juce::PluginDescription& description)
-{
-    const auto format = PluginInformation::formatOf (description);
-    const uint64_t formatBits = format.has_value() ? static_cast<uint64_t> (*format) : unknownFormat;
-    return (formatBits << 32) | static_cast<uint32_t> (description.uniqueId);
-}
-
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
     if (const auto found = firstById.find (uniqueId); found != firstById.end())
@@ -33,7 +19,7 @@ void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
     firstById.try_emplace (description.uniqueId, position);
-    firstByKey.tryEmplace (keyOf (description), position);
+    firstByKey.tryEmplace (PluginInformation::keyOf (description), position);
 }
 
 void PluginList::rebuildIndex()
@@ -196,7 +182,7 @@ void PluginList::clear()
 
 void PluginList::addOrUpdate (PluginInformation plugin)
 {
-    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())))
+    if (const auto found = firstByKey.find (PluginInformation::keyOf (plugin.getDescription())))
     {
         plugins[*found].setDescription (plugin.getDescription());
         return;
@@ -211,12 +197,12 @@ void PluginList::removePlugin (const juce::PluginDescription& description)
     if (! PluginInformation::formatOf (description).has_value())
         return;
 
-    const auto key = keyOf (description);
+    const auto key = PluginInformation::keyOf (description);
 
     if (! firstByKey.contains (key))
         return;
 
-    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return keyOf (plugin.getDescription()) == key; });
+    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
     rebuildIndex();
 }
 
@@ -233,7 +219,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     for (auto i = plugins.size(); i-- > 0;)
     {
-        const auto key = keyOf (plugins[i].getDescription());
+        const auto key = PluginInformation::keyOf (plugins[i].getDescription());
         nextOfKey[i] = firstOfKey.find (key).value_or (endOfChain);
         firstOfKey.set (key, i);
     }
@@ -242,7 +228,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
     {
-        const auto key = keyOf (description);
+        const auto key = PluginInformation::keyOf (description);
 
         if (const auto first = firstOfKey.find (key))
         {
@@ -271,7 +257,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
             if (! PluginInformation::formatOf (gone->description).has_value())
                 continue;
 
-            const auto key = keyOf (gone->description);
+            const auto key = PluginInformation::keyOf (gone->description);
 
             if (const auto first = firstOfKey.find (key))
             {

@@ -69,9 +69,6 @@ public:
     void removePlugin (const juce::PluginDescription& description);
 
 private:
-    using Key = uint64_t;
-
-    static Key keyOf (const juce::PluginDescription& description);
     std::optional<size_t> indexOf (int32_t uniqueId) const;
     void indexAppended (size_t position);
     void rebuildIndex();
