@@ -301,6 +301,13 @@ public:
 
     void resort()
     {
+        // The sort keys are those of the list as it was; a changed list is read again first.
+        if (pluginList.getRevision() != entriesRevision)
+        {
+            refilter();
+            return;
+        }
+
         const auto selection = getSelectedKeys();
         sortRows();
         showRows (selection);
