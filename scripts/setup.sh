@@ -9,6 +9,9 @@ packages=(
     libgtest-dev libbenchmark-dev
     libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps
+    # The default sans-serif of the user interface where Verdana is absent, so text
+    # widths are the same on every machine.
+    fonts-dejavu-core
 )
 
 missing=()
