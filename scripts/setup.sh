@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps
+    libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy
 )
 
 missing=()
