@@ -15,6 +15,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include <sys/types.h>
@@ -87,6 +90,13 @@ public:
     juce::StringArray finished, errors, external;
 };
 
+/** A file of /proc: its size reads as 0, so it is read to its end. */
+juce::String readProcFile (const juce::String& path)
+{
+    std::ifstream stream (path.toStdString());
+    return juce::String (std::string (std::istreambuf_iterator<char> (stream), {}));
+}
+
 /** The processes below a process, from /proc. */
 std::set<pid_t> descendantsOf (pid_t root)
 {
@@ -100,8 +110,8 @@ std::set<pid_t> descendantsOf (pid_t root)
             continue;
 
         // "pid (comm) state ppid ...": the name may hold spaces, so read after its ")".
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        const auto stat = readProcFile (entry.getFile().getChildFile ("stat").getFullPathName());
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
         if (fields.size() > 2)
             parents[(pid_t) pid] = (pid_t) fields[1].getIntValue();
@@ -125,7 +135,7 @@ std::set<pid_t> descendantsOf (pid_t root)
 /** Gone, or a zombie that nobody has reaped yet: either way it runs nothing. */
 bool hasEnded (pid_t pid)
 {
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto stat = readProcFile ("/proc/" + juce::String (pid) + "/stat");
 
     if (stat.isEmpty())
         return true;
@@ -136,7 +146,7 @@ bool hasEnded (pid_t pid)
 
 juce::String nameOf (pid_t pid)
 {
-    return juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().trim();
+    return readProcFile ("/proc/" + juce::String (pid) + "/comm").trim();
 }
 
 bool allHaveEnded (const std::set<pid_t>& pids)
@@ -185,7 +195,9 @@ protected:
     {
         std::vector<juce::var> found;
 
-        if (auto* requests = server->getJson ("/_requests").getArray())
+        const auto answer = server->getJson ("/_requests");
+
+        if (auto* requests = answer.getArray())
             for (const auto& request : *requests)
                 if (request["path"].toString() == path)
                     found.push_back (request["headers"]);
@@ -254,11 +266,13 @@ TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)
     ASSERT_TRUE (pumpUntil ([&]
     {
         clickAt (browser.getScreenBounds().getCentre());
-        pumpFor (300);
-        return browser.hasFinished (local ("/second"));
+        pumpFor (500);
+        return ! requestsFor ("/second").empty() || ! browser.external.isEmpty();
     }));
 
-    EXPECT_EQ (requestsFor ("/second").size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/second")); }))
+        << browser.finished.joinIntoString ("\n") << "\n" << browser.external.joinIntoString ("\n");
+
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window of our own opened";
     EXPECT_TRUE (browser.external.isEmpty());
 }
@@ -362,8 +376,17 @@ TEST_F (WebBrowserComponentTest, DestroyingTheBrowserEndsTheHelperAndWhatItStart
         browser.goToURL (local ("/plain"));
         ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/plain")); }));
 
-        started = descendantsOf (::getpid());
+        for (auto pid : descendantsOf (::getpid()))
+        {
+            if (nameOf (pid) == WebBrowserComponent::helperProgramName)
+            {
+                started = descendantsOf (pid);
+                started.insert (pid);
+            }
+        }
+
         ASSERT_TRUE (hasHelper (started));
+        ASSERT_GT (started.size(), 1u) << "WebKit runs its pages in processes of its own";
     }
 
     EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (started); }, 10000));

@@ -136,6 +136,15 @@ bool WebBrowserComponent::pageAboutToLoad (const juce::String& url)
     if (NavigationAllowList::isAllowed (url))
         return true;
 
+    // WebKit may ask twice about one navigation; the user is asked once.
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (url == lastRefusedUrl && now - lastRefusedTime < 2000)
+        return false;
+
+    lastRefusedUrl = url;
+    lastRefusedTime = now;
+
     // Posted, so that the page has its answer at once and a question that the callback
     // asks (a modal box) cannot hold the page or run inside the pipe's handler.
     juce::MessageManager::callAsync ([safeThis = juce::WeakReference<WebBrowserComponent> (this), url]

@@ -113,6 +113,8 @@ private:
     std::unique_ptr<WebViewProcess> process;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     juce::String unavailableMessage;
+    juce::String lastRefusedUrl;
+    juce::uint32 lastRefusedTime = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebBrowserComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,20 @@ bool makePipe (int& readEnd, int& writeEnd)
     readEnd = ends[0];
     writeEnd = ends[1];
     return moveAboveHelperDescriptors (readEnd) && moveAboveHelperDescriptors (writeEnd);
+}
+
+/** The command channel is a socket, so that writing to a helper that has gone fails with
+    EPIPE (MSG_NOSIGNAL) instead of raising SIGPIPE in this whole program. */
+bool makeCommandSocket (int& helperEnd, int& ourEnd)
+{
+    int ends[2] = { -1, -1 };
+
+    if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+
+    helperEnd = ends[0];
+    ourEnd = ends[1];
+    return moveAboveHelperDescriptors (helperEnd) && moveAboveHelperDescriptors (ourEnd);
 }
 
 bool setNonBlocking (int fd)
@@ -116,7 +131,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     StartDescriptors fds;
 
-    if (! makePipe (fds.commandRead, fds.commandWrite)
+    if (! makeCommandSocket (fds.commandRead, fds.commandWrite)
         || ! makePipe (fds.eventRead, fds.eventWrite)
         || ! makePipe (fds.reportRead, fds.reportWrite))
         return juce::Result::fail ("Could not create the pipes: " + juce::String (std::strerror (errno)));
@@ -238,7 +253,7 @@ void WebViewProcess::flushCommands()
 {
     while (! pendingCommands.empty() && commandFd >= 0)
     {
-        const auto written = ::write (commandFd, pendingCommands.data(), pendingCommands.size());
+        const auto written = ::send (commandFd, pendingCommands.data(), pendingCommands.size(), MSG_NOSIGNAL);
 
         if (written > 0)
         {
@@ -395,7 +410,8 @@ void WebViewProcess::stop (int graceMilliseconds)
         {
             // Best effort: a full pipe only means the closed pipe below ends it.
             pendingCommands += *quit;
-            [[maybe_unused]] const auto written = ::write (commandFd, pendingCommands.data(), pendingCommands.size());
+            [[maybe_unused]] const auto written = ::send (commandFd, pendingCommands.data(), pendingCommands.size(),
+                                                          MSG_NOSIGNAL | MSG_DONTWAIT);
         }
     }
 
