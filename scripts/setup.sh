@@ -9,7 +9,12 @@ packages=(
     libgtest-dev libbenchmark-dev
     libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps
-    libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy
+    # The default sans-serif of the user interface where Verdana is absent, so text
+    # widths are the same on every machine.
+    fonts-dejavu-core
+    # The embedded browser's helper program, WebKit's page sandbox, and the real
+    # clicks of its tests.
+    libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
 )
 
 missing=()
