@@ -4,6 +4,8 @@
 
 #include <glib-unix.h>
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -61,6 +63,16 @@ std::optional<std::pair<std::string, std::string>> parseHeader (const std::strin
             return std::nullopt;
 
     return std::make_pair (std::move (name), std::move (value));
+}
+
+/** The embedding window belongs to another program and may go at any moment (a view
+    taken off screen, the program quitting); GDK's own handler would end this program
+    on the first error about it. */
+int reportXError (Display*, XErrorEvent* event)
+{
+    std::fprintf (stderr, "PlivennaWebView: X error %d of request %d ignored\n",
+                  (int) event->error_code, (int) event->request_code);
+    return 0;
 }
 
 /** Whether WebKit's bubblewrap sandbox can start on this machine: it cannot inside
@@ -133,6 +145,8 @@ int WebViewHost::run()
         complain ("cannot open the display");
         return 1;
     }
+
+    XSetErrorHandler (reportXError);
 
     if (! createView())
         return 1;
