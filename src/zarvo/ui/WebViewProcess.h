@@ -13,10 +13,11 @@
 namespace zarvo
 {
 
-/** The web view helper program, run as a child process, and the two pipes to it.
+/** The web view helper program, run as a child process, and the two channels to it.
 
     The child is started with an argument vector (no shell). It reads commands on
-    descriptor 3 and writes events on descriptor 4; its standard input and output are
+    descriptor 3 (a socket, so that writing to a helper that has gone cannot raise
+    SIGPIPE here) and writes events on descriptor 4 (a pipe); its standard input and output are
     /dev/null and its standard error is ours. Nothing else of this process reaches it.
     It runs in a process group of its own and is killed, with that group, when the
     thread that started it ends, so it never outlives this program; it also ends by
