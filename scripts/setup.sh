@@ -12,6 +12,9 @@ packages=(
     # The default sans-serif of the user interface where Verdana is absent, so text
     # widths are the same on every machine.
     fonts-dejavu-core
+    # The embedded browser's helper program, WebKit's page sandbox, and the real
+    # clicks of its tests.
+    libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
 )
 
 missing=()

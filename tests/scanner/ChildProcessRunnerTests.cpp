@@ -440,7 +440,7 @@ TEST (ChildProcessRunner, OutputPastTheLimitStopsTheRun)
 
     // For the scanner, such a run is a failed file that says why, and holds no more than the head.
     const juce::File file ("/plug-ins/Flood.vst3");
-    const auto judged = zarvo::ScannerChildAnswer::judgeVstRun (file, runHelper ({ "flood" }), juce::Time::getCurrentTime());
+    const auto judged = zarvo::ScannerChildAnswer::judgeRun (zarvo::PluginFormat::Type::VST3, file, runHelper ({ "flood" }), juce::Time::getCurrentTime());
 
     EXPECT_EQ (judged.getStatus(), (int32_t) zarvo::FileScanResult::Status::failed);
     EXPECT_TRUE (judged.getMessage().startsWith ("Scan error:\nThe output passed the limit of 8 MB")) << judged.getMessage();

@@ -19,13 +19,16 @@ void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
     firstById.try_emplace (description.uniqueId, position);
-    firstByKey.tryEmplace (PluginInformation::keyOf (description), position);
+
+    if (! firstByKey.tryEmplace (PluginInformation::keyOf (description), position))
+        hasRepeatedKeys = true;
 }
 
 void PluginList::rebuildIndex()
 {
     firstById.clear();
     firstByKey.clear();
+    hasRepeatedKeys = false;
     firstById.reserve (plugins.size());
     firstByKey.reserve (plugins.size());
 
@@ -68,6 +71,7 @@ bool PluginList::fromXml (juce::XmlElement& xml)
         }
     }
 
+    ++revision;
     sendChangeMessage();
     return true;
 }
@@ -111,6 +115,7 @@ bool PluginList::fromXmlText (const juce::String& text)
         }
     }
 
+    ++revision;
     sendChangeMessage();
     return true;
 }
@@ -151,6 +156,7 @@ void PluginList::remove (int32_t uniqueId)
     {
         plugins.erase (plugins.begin() + static_cast<std::ptrdiff_t> (*position));
         rebuildIndex();
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -160,6 +166,7 @@ void PluginList::setExcludedFromSync (int32_t uniqueId, bool shouldBeExcluded)
     if (const auto position = indexOf (uniqueId))
     {
         plugins[*position].setExcludedFromSync (shouldBeExcluded);
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -169,6 +176,7 @@ void PluginList::setHidden (int32_t uniqueId, bool shouldBeHidden)
     if (const auto position = indexOf (uniqueId))
     {
         plugins[*position].setHidden (shouldBeHidden);
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -177,6 +185,7 @@ void PluginList::clear()
 {
     plugins.clear();
     rebuildIndex();
+    ++revision;
     sendChangeMessage();
 }
 
@@ -185,11 +194,13 @@ void PluginList::addOrUpdate (PluginInformation plugin)
     if (const auto found = firstByKey.find (PluginInformation::keyOf (plugin.getDescription())))
     {
         plugins[*found].setDescription (plugin.getDescription());
+        ++revision;
         return;
     }
 
     plugins.push_back (std::move (plugin));
     indexAppended (plugins.size() - 1);
+    ++revision;
 }
 
 void PluginList::removePlugin (const juce::PluginDescription& description)
@@ -204,6 +215,89 @@ void PluginList::removePlugin (const juce::PluginDescription& description)
 
     std::erase_if (plugins, [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
     rebuildIndex();
+    ++revision;
+}
+
+template <typename Function>
+bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
+{
+    const auto bits = key.toBits();
+    const auto first = firstByKey.find (bits);
+
+    if (! first.has_value())
+        return false;
+
+    function (plugins[*first]);
+
+    if (hasRepeatedKeys)
+        for (auto i = *first + 1; i < plugins.size(); ++i)
+            if (PluginInformation::keyOf (plugins[i].getDescription()) == bits)
+                function (plugins[i]);
+
+    return true;
+}
+
+std::optional<int> PluginList::findPosition (const PluginKey& key) const
+{
+    if (const auto position = firstByKey.find (key.toBits()))
+        return static_cast<int> (*position);
+
+    return std::nullopt;
+}
+
+std::optional<PluginInformation> PluginList::find (const PluginKey& key) const
+{
+    if (const auto position = firstByKey.find (key.toBits()))
+        return plugins[*position];
+
+    return std::nullopt;
+}
+
+void PluginList::remove (const PluginKey& key)
+{
+    remove (std::span<const PluginKey> (&key, 1));
+}
+
+void PluginList::remove (std::span<const PluginKey> keys)
+{
+    KeyIndex doomed;
+    doomed.reserve (keys.size());
+    bool anyFound = false;
+
+    for (const auto& key : keys)
+    {
+        if (firstByKey.contains (key.toBits()))
+        {
+            doomed.tryEmplace (key.toBits(), 0);
+            anyFound = true;
+        }
+    }
+
+    if (! anyFound)
+        return;
+
+    std::erase_if (plugins, [&doomed] (const PluginInformation& plugin) { return doomed.contains (PluginInformation::keyOf (plugin.getDescription())); });
+    rebuildIndex();
+    ++revision;
+    sendChangeMessage();
+}
+
+void PluginList::setExcludedFromSync (const PluginKey& key, bool shouldBeExcluded)
+{
+    if (forEachWithKey (key, [shouldBeExcluded] (PluginInformation& plugin) { plugin.setExcludedFromSync (shouldBeExcluded); }))
+    {
+        ++revision;
+        sendChangeMessage();
+    }
+}
+
+void PluginList::setHidden (const PluginKey& key, bool shouldBeHidden)
+{
+    if (forEachWithKey (key, [shouldBeHidden] (PluginInformation& plugin) { plugin.setHidden (shouldBeHidden); }))
+    {
+        ++revision;
+        sendChangeMessage();
+    }
 }
 
 void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
@@ -284,6 +378,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     plugins.resize (kept);
     rebuildIndex();
+    ++revision;
     sendChangeMessage();
 }
 
@@ -309,7 +404,10 @@ std::vector<int32_t> PluginList::applyProductEntries (std::span<const ProductEnt
     // A sync that changes no entry still moves the sync times; without a change message they
     // would never reach the stored list.
     if (touchedAny)
+    {
+        ++revision;
         sendChangeMessage();
+    }
 
     return changedIds;
 }
