@@ -407,7 +407,8 @@ pid_t processGroupOf (pid_t pid)
     found next round. */
 void killAdoptedOrphans (const std::string& mark, pid_t runGroup)
 {
-    for (int round = 0; round < 256; ++round)
+    // Bounded: a member may be stuck in the kernel; it is then left rather than waited for.
+    for (int round = 0; round < 2000; ++round)
     {
         auto foundAny = false;
 
@@ -422,7 +423,14 @@ void killAdoptedOrphans (const std::string& mark, pid_t runGroup)
         }
 
         if (! foundAny)
-            return;
+        {
+            // A member of the run's group that is still dying may not have come to this
+            // process yet: it is reaped once it has.
+            if (::kill (-runGroup, 0) != 0)
+                return;
+
+            ::usleep (1000);
+        }
     }
 }
 
