@@ -1,5 +1,7 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 
+#include "zarvo/data/OutsideText.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -155,8 +157,9 @@ public:
             hasChildEnded (exitCode);
         }
 
-        return Result::success (juce::String::fromUTF8 (static_cast<const char*> (collected.getData()),
-                                                        (int) collected.getDataSize()),
+        // A plug-in may print any bytes; JUCE's strings must only ever hold UTF-8.
+        return Result::success (OutsideText::fromUtf8Replacing (static_cast<const char*> (collected.getData()),
+                                                                collected.getDataSize()),
                                 exitCode);
     }
 

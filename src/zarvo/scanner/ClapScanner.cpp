@@ -20,14 +20,12 @@ namespace
 
         const auto path = file.getFullPathName();
         const auto document = ScannerChildAnswer::findDocument (run.output);
-        const auto root = juce::parseXML (document);
+        const auto parsed = ScannerChildAnswer::parseDocument (document);
 
-        if (root == nullptr)
-        {
-            DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
-            const auto end = juce::Time::getCurrentTime();
-            return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
-        }
+        if (parsed.failed())
+            return ScannerChildAnswer::unreadableDocument (file, document, parsed, start, logPrefix);
+
+        const auto& root = parsed.element;
 
         DBG ("CLAPScanner XML output:");
         DBG (document);

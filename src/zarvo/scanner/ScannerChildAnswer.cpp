@@ -9,6 +9,23 @@ juce::String ScannerChildAnswer::findDocument (const juce::String& output)
     return start >= 0 ? output.substring (start) : juce::String();
 }
 
+OutsideText::Xml ScannerChildAnswer::parseDocument (const juce::String& document)
+{
+    return OutsideText::parseXml (document, documentLimits);
+}
+
+FileScanResult ScannerChildAnswer::unreadableDocument (const juce::File& file, const juce::String& document,
+                                                       const OutsideText::Xml& parsed, juce::Time start, const juce::String& logPrefix)
+{
+    // A refusal names its reason; a document JUCE could not parse keeps the plain message.
+    const auto heading = "Failed to parse output" + (parsed.refused ? " (" + parsed.error + ")" : juce::String()) + ":\n";
+    const auto quoted = OutsideText::head (document);
+
+    juce::Logger::writeToLog (logPrefix + "Failed to parse XML output for " + file.getFullPathName() + ":\n" + quoted);
+    const auto end = juce::Time::getCurrentTime();
+    return FileScanResult::failed (file, end, end - start, heading + quoted);
+}
+
 ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& element, const juce::String& scannedFile)
 {
     ScannedPluginInfo info;
@@ -31,17 +48,18 @@ std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::Fi
 
     if (run.status != ChildProcessRunner::Result::ran)
     {
-        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.error);
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + OutsideText::head (run.error));
         const auto end = juce::Time::getCurrentTime();
-        return FileScanResult::failed (file, end, end - start, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
+        return FileScanResult::failed (file, end, end - start,
+                                       "Scan error:\n" + OutsideText::head (run.error) + "\nOutput:\n" + OutsideText::head (run.output));
     }
 
     if (run.exitCode != 0)
     {
-        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.output);
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + OutsideText::head (run.output));
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start,
-                                       "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
+                                       "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + OutsideText::head (run.output));
     }
 
     return std::nullopt;
@@ -54,21 +72,20 @@ FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const Ch
 
     const auto path = file.getFullPathName();
     const auto document = findDocument (run.output);
-    const auto root = juce::parseXML (document);
+    const auto parsed = parseDocument (document);
 
-    if (root == nullptr)
-    {
-        juce::Logger::writeToLog ("VSTScanner: Failed to parse XML output for " + path + ":\n" + document);
-        const auto end = juce::Time::getCurrentTime();
-        return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
-    }
+    if (parsed.failed())
+        return unreadableDocument (file, document, parsed, start, "VSTScanner: ");
+
+    const auto& root = parsed.element;
 
     std::vector<juce::PluginDescription> descriptions;
 
     for (const auto* element : root->getChildIterator())
     {
         const auto info = readPlugin (*element, path);
-        juce::Logger::writeToLog ("VSTScanner: Found plugin in " + path + ": " + info.name + " " + info.version);
+        juce::Logger::writeToLog ("VSTScanner: Found plugin in " + path + ": " + OutsideText::head (info.name, 200) + " "
+                                  + OutsideText::head (info.version, 200));
         descriptions.push_back (info.toPluginDescription());
     }
 
