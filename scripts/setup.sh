@@ -11,6 +11,11 @@ packages=(
     ca-certificates xvfb xauth python3 procps
 )
 
+# Only fuzz campaigns need clang and its sanitizer runtimes; the build and the tests do not.
+if [[ ${ZARVO_WITH_CLANG:-0} == 1 ]]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
