@@ -1,6 +1,7 @@
 // The stored plug-in list's text: the list's own reader, and JUCE's behind it for other shapes.
 #include "FuzzSupport.h"
 
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginList.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -40,7 +40,8 @@ TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
         { "a processing instruction before the root", "<?xml version=\"1.0\"?><?other?><a/>", "" },
         { "nesting at the limit", bytesOf (deep ("<a>", 64)), "" },
         { "nesting past the limit", bytesOf (deep ("<a>", 65)), "nested deeper than 64 levels" },
-        { "300,000 open elements", bytesOf (deep ("<a>", 300000)), "larger than 1048576 bytes" },
+        { "300,000 open elements", bytesOf (deep ("<a>", 300000)), "nested deeper than 64 levels" },
+        { "more than the limit allows", bytesOf (deep ("<a/>", 300000)), "larger than 1048576 bytes" },
         { "closed elements do not add up", bytesOf (deep ("<a></a>", 10000)), "" },
         { "self-closed elements do not nest", bytesOf ("<r>" + deep ("<a/>", 10000) + "</r>"), "" },
         { "a processing instruction followed by text", "<plugins><?x?>b</plugins>", "processing instruction inside an element" },
@@ -62,6 +63,32 @@ TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
         EXPECT_EQ (OutsideText::checkXml (c.text.data(), c.text.size(), limits), juce::String (c.error)) << c.name;
 }
 
+// JUCE's single-line writer, which its properties file uses on every stored element as it
+// loads it, dereferences a null line break for an element with long attributes after text.
+TEST (OutsideText, ElementsAfterTextCanBeRefused)
+{
+    constexpr OutsideText::Limits stored { 1024, 64, false };
+
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "<a>t<b/></a>", "element after text" },
+        { "<a><![CDATA[]]><b/></a>", "element after text" },
+        { "<a>&amp;<b/></a>", "element after text" },
+        { "<a> \n <b/> <!-- c --> <c>t</c><d/>t</a>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), stored), juce::String (c.error)) << c.text;
+        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), limits), juce::String()) << c.text;
+    }
+}
+
 TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
 {
     struct Case
@@ -75,10 +102,16 @@ TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
         { "an answer", R"({"a":[1,{"b":"]}"}],'c':'[[{{\'','d':"\"[["})", "" },
         { "arrays at the limit", bytesOf (deep ("[", 64)), "" },
         { "200,000 arrays", bytesOf (deep ("[", 200000)), "nested deeper than 64 levels" },
-        { "200,000 objects", bytesOf (deep ("{\"a\":", 200000)), "larger than 1048576 bytes" },
+        { "200,000 objects", bytesOf (deep ("{\"a\":", 200000)), "nested deeper than 64 levels" },
         { "closed arrays do not add up", bytesOf (deep ("[]", 100000)), "" },
         { "closing brackets do not make room", bytesOf (deep ("]", 100) + deep ("[", 65)), "nested deeper than 64 levels" },
         { "bytes that are not UTF-8", invalidUtf8, "not UTF-8 text" },
+        // JUCE's reader of numbers overflows past 18 digits before the point and 9 in the exponent.
+        { "a number of 18 digits", "[-123456789012345678, 1e-12345678, 2E+12345678]", "" },
+        { "a number of 19 digits", "[1234567890123456789]", "number with too many digits" },
+        { "an exponent of 9 digits", "[5448000200000002e123456789]", "number with too many digits" },
+        { "a long fraction", "[0.123456789012345678901234]", "" },
+        { "long digits in a text", "[\"12345678901234567890123\"]", "" },
     };
 
     for (const auto& c : cases)
@@ -199,6 +232,8 @@ TEST_F (StoredSettings, AnUnreadableSettingsFileIsSetAside)
         { "bytes that are not UTF-8", std::string (settingsHeader) + "<VALUE name=\"x\" val=\"" + invalidUtf8 + "\"/></PROPERTIES>", true },
         { "the 16 bytes alone", invalidUtf8, true },
         { "JUCE's compressed binary form", std::string ("CPRP\x01\x00\x00\x00", 8) + "\x1f\x8b", true },
+        { "an element with long attributes after text", std::string (settingsHeader) + "<VALUE name=\"pluginList\"><Plugins>text"
+              + "<PluginDescription name=\"A\" format=\"VST3\" manufacturer=\"Maker\" version=\"1\" file=\"/p/a.vst3\"/></Plugins></VALUE></PROPERTIES>", true },
         { "the settings element far from the start", bytesOf ("<!--" + deep (" ", 9000) + "-->") + settingsHeader + "</PROPERTIES>", true },
         // Refused only when the value is read: the list's own reader and JUCE's behind it.
         { "an escaped list with a processing instruction", std::string (settingsHeader)

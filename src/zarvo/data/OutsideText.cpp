@@ -54,7 +54,9 @@ namespace
     class XmlScanner final
     {
     public:
-        XmlScanner (const char* d, size_t n, int limit) : data (reinterpret_cast<const Byte*> (d)), size (n), maxDepth (limit) {}
+        XmlScanner (const char* d, size_t n, const OutsideText::Limits& limits)
+            : data (reinterpret_cast<const Byte*> (d)), size (n), maxDepth (limits.maxDepth),
+              allowsTextBeforeElements (limits.allowsTextBeforeElements) {}
 
         juce::String run()
         {
@@ -62,6 +64,8 @@ namespace
             {
                 if (data[position] == '&')
                 {
+                    textBeforeElement = depth > 0;
+
                     if (auto error = skipEntity(); error.isNotEmpty())
                         return error;
 
@@ -70,6 +74,7 @@ namespace
 
                 if (data[position] != '<')
                 {
+                    textBeforeElement = textBeforeElement || (depth > 0 && ! isSpace (data[position]));
                     ++position;
                     continue;
                 }
@@ -86,6 +91,8 @@ namespace
 
                     if (! skipPast ("]]>", 9))
                         return {};
+
+                    textBeforeElement = true;
                 }
                 else if (startsWith ("<!"))
                 {
@@ -102,6 +109,8 @@ namespace
                 }
                 else if (startsWith ("</"))
                 {
+                    textBeforeElement = false;
+
                     if (! skipPast (">", 2))
                         return {};
 
@@ -110,6 +119,11 @@ namespace
                 }
                 else
                 {
+                    if (textBeforeElement && ! allowsTextBeforeElements)
+                        return "element after text";
+
+                    textBeforeElement = false;
+
                     if (auto error = readTag(); error.isNotEmpty())
                         return error;
 
@@ -303,6 +317,8 @@ namespace
         size_t position = 0;
         int depth = 0;
         const int maxDepth;
+        const bool allowsTextBeforeElements;
+        bool textBeforeElement = false;
     };
 } // namespace
 
@@ -425,7 +441,7 @@ juce::String OutsideText::checkXml (const char* data, size_t size, const Limits&
     if (std::memchr (data, 0, size) != nullptr)
         return "holds a zero byte";
 
-    return XmlScanner (data, size, limits.maxDepth).run();
+    return XmlScanner (data, size, limits).run();
 }
 
 juce::String OutsideText::checkJson (const char* data, size_t size, const Limits& limits)
@@ -440,10 +456,34 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
     // backslash; brackets inside texts do not nest.
     int depth = 0;
     char quote = 0;
+    size_t digits = 0, maxDigits = 0;
+    bool inNumber = false;
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = data[i];
+
+        // JUCE reads the digits in front of a number's point into a 64-bit integer and those of
+        // its exponent into a 32-bit one; a fraction's digits it only keeps as far as they count.
+        if (quote == 0 && c >= '0' && c <= '9')
+        {
+            if (! inNumber)
+            {
+                const auto before = i > 0 ? data[i - 1] : '\0';
+                const auto exponent = before == 'e' || before == 'E' || before == '+'
+                                   || (before == '-' && i > 1 && (data[i - 2] == 'e' || data[i - 2] == 'E'));
+                inNumber = true;
+                digits = 0;
+                maxDigits = before == '.' ? std::numeric_limits<size_t>::max() : (exponent ? 8 : 18);
+            }
+
+            if (++digits > maxDigits)
+                return "number with too many digits";
+
+            continue;
+        }
+
+        inNumber = false;
 
         if (quote != 0)
         {

@@ -29,6 +29,11 @@ public:
 
         /** The deepest nesting of elements, objects or arrays. */
         int maxDepth = 64;
+
+        /** Whether an element may follow text inside its parent. JUCE's single-line writer
+            dereferences a null line break for such an element when its attributes are long,
+            and JUCE's properties file writes each stored element that way as it loads it. */
+        bool allowsTextBeforeElements = true;
     };
 
     /** Text that passed a check, or why it was refused. */
@@ -87,8 +92,8 @@ public:
         that is neither one of XML's five nor a character reference to a valid code point. */
     static juce::String checkXml (const char* data, size_t size, const Limits& limits);
 
-    /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large or
-        nested too deep. */
+    /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large,
+        nested too deep, or a number with more digits than JUCE's reader of numbers holds. */
     static juce::String checkJson (const char* data, size_t size, const Limits& limits);
 
     /** Checks and parses an XML document held in a string. */

@@ -30,7 +30,7 @@ public:
     static juce::String checkFile (const juce::File& file);
 
     /** The settings hold the plug-in list: far more than 100,000 plug-ins fit. */
-    static constexpr OutsideText::Limits fileLimits { 1024 * 1024 * 1024, 64 };
+    static constexpr OutsideText::Limits fileLimits { 1024 * 1024 * 1024, 64, false };
 
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);
