@@ -233,7 +233,8 @@ TEST_F (StoredSettings, AnUnreadableSettingsFileIsSetAside)
         { "the 16 bytes alone", invalidUtf8, true },
         { "JUCE's compressed binary form", std::string ("CPRP\x01\x00\x00\x00", 8) + "\x1f\x8b", true },
         { "an element with long attributes after text", std::string (settingsHeader) + "<VALUE name=\"pluginList\"><Plugins>text"
-              + "<PluginDescription name=\"A\" format=\"VST3\" manufacturer=\"Maker\" version=\"1\" file=\"/p/a.vst3\"/></Plugins></VALUE></PROPERTIES>", true },
+              + "<PluginDescription name=\"A\" format=\"VST3\" manufacturer=\"Maker\" version=\"1\" category=\"Instrument|Synth\""
+              + " descriptiveName=\"A long descriptive name\" file=\"/p/a.vst3\"/></Plugins></VALUE></PROPERTIES>", true },
         { "the settings element far from the start", bytesOf ("<!--" + deep (" ", 9000) + "-->") + settingsHeader + "</PROPERTIES>", true },
         // Refused only when the value is read: the list's own reader and JUCE's behind it.
         { "an escaped list with a processing instruction", std::string (settingsHeader)
