@@ -47,7 +47,7 @@ TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
         { "a processing instruction followed by text", "<plugins><?x?>b</plugins>", "processing instruction inside an element" },
         { "a processing instruction between elements", "<plugins><?x?><a/></plugins>", "processing instruction inside an element" },
         { "a document type", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>", "document type declarations are not read" },
-        { "an entity of its own", "<a>&e;</a>", "entity that is not one of XML's own" },
+        { "an entity of its own, kept as its name", "<a>&e;</a>", "" },
         { "a reference to a surrogate", "<a>&#xD800;</a>", "malformed character reference" },
         { "a reference past Unicode", "<a x=\"&#1114112;\"/>", "malformed character reference" },
         { "a reference to zero", "<a>&#0;</a>", "malformed character reference" },

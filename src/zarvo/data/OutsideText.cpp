@@ -190,8 +190,7 @@ namespace
                 ++position;
         }
 
-        /** One of XML's five named entities, or a character reference to a code point that a
-            string may hold. */
+        /** A character reference must name a code point that a string may hold. */
         juce::String skipEntity()
         {
             ++position;
@@ -205,8 +204,9 @@ namespace
                 }
             }
 
+            // Without a document type (refused) JUCE keeps any other entity's name as text.
             if (position >= size || data[position] != '#')
-                return "entity that is not one of XML's own";
+                return {};
 
             ++position;
             const auto hex = position < size && (data[position] == 'x' || data[position] == 'X');

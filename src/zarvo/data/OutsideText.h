@@ -88,8 +88,8 @@ public:
     static Text readFile (const juce::File& file, size_t maxBytes);
 
     /** Empty when JUCE's XML parser may be given the text; otherwise why not: too large,
-        nested too deep, a DOCTYPE, a processing instruction inside an element, or an entity
-        that is neither one of XML's five nor a character reference to a valid code point. */
+        nested too deep, a DOCTYPE, a processing instruction inside an element, or a character
+        reference to something other than a valid code point. */
     static juce::String checkXml (const char* data, size_t size, const Limits& limits);
 
     /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large,
