@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace zarvo
+{
+
+/** Downloads one address into a file, on a thread of its own from the first connection
+    to the last byte.
+
+    The data goes into a temporary file beside the target; only `keepDownloadedFile`,
+    after a successful finish, gives it the target's name, and never in place of a file
+    that exists by then. A download that fails or is abandoned (the task destroyed before
+    it was kept) leaves nothing behind. An answer that is not 2xx is a failure; so is an
+    answer shorter than it announced.
+
+    The listener is called on the task's thread and must outlive the task; after
+    `finished` it is called no more. Nothing downloaded is ever run or opened here.
+*/
+class FileDownloadTask final : public juce::URL::DownloadTask,
+                               private juce::Thread
+{
+public:
+    /** Starts at once; `finished` follows even when nothing could be started. */
+    FileDownloadTask (const juce::URL& url, const juce::File& targetFile, juce::URL::DownloadTaskListener& listener);
+
+    /** Stops the download, waits for its thread and removes the temporary file. */
+    ~FileDownloadTask() override;
+
+    /** Why the download failed, for the user; empty while it has not. */
+    juce::String getFailureReason() const;
+
+    /** Once finished without error: renames the temporary file to the target, or to the
+        target's first free sibling name when the target exists by now. The file kept is
+        `getTargetLocation()` afterwards. */
+    juce::Result keepDownloadedFile();
+
+    /** Where the data goes until it is kept. */
+    juce::File getTemporaryFile() const { return temporaryFile; }
+
+    /** `wanted` when no file of that name exists, else the first free name of the form
+        "name (2).ext", "name (3).ext"... (counting on from a number that `wanted` has). */
+    static juce::File getFreeName (const juce::File& wanted);
+
+    /** The file name that a download of `url` is saved under: the last segment of the
+        address's decoded path, made legal as a file name; "download" when that leaves
+        nothing, or only dots. */
+    static juce::String getFileNameFor (const juce::URL& url);
+
+private:
+    void run() override;
+    void fail (const juce::String& reason);
+
+    const std::unique_ptr<juce::WebInputStream> stream;
+    juce::URL::DownloadTaskListener& listener;
+    juce::File temporaryFile;
+    bool kept = false;
+
+    juce::CriticalSection reasonLock;
+    juce::String failureReason;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileDownloadTask)
+};
+
+} // namespace zarvo

@@ -1,0 +1,130 @@
+#include "support/WindowDriver.h"
+
+namespace zarvo::test
+{
+
+bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void runMessagesFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::String getVisibleName (juce::Component& component)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&component))
+        return button->getButtonText();
+
+    if (auto* label = dynamic_cast<juce::Label*> (&component))
+        return label->getText();
+
+    return component.getName();
+}
+
+juce::StringArray getButtonTexts (juce::Component& root)
+{
+    juce::StringArray texts;
+
+    for (auto* button : findAll<juce::Button> (root))
+        texts.add (button->getButtonText());
+
+    return texts;
+}
+
+juce::Component* getTopModal()
+{
+    return juce::Component::getCurrentlyModalComponent (0);
+}
+
+bool clickButton (juce::Component& root, const juce::String& text)
+{
+    for (auto* button : findAll<juce::Button> (root))
+    {
+        if ((button->getButtonText() == text || button->getName() == text) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool pressKey (juce::Component& component, const juce::KeyPress& key)
+{
+    if (auto* peer = component.getPeer())
+        return peer->handleKeyPress (key);
+
+    return component.keyPressed (key);
+}
+
+juce::String getAlertMessage (juce::AlertWindow& alert)
+{
+    // The box keeps "title. message" in a label of its own, for screen readers.
+    const auto prefix = alert.getName() + ". ";
+
+    for (auto* label : findAll<juce::Label> (alert))
+        if (label->getText().startsWith (prefix))
+            return label->getText().substring (prefix.length());
+
+    return {};
+}
+
+void dismissAllModals()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessagesUntil ([] { return getTopModal() == nullptr; }, 2000);
+    runMessagesFor (20);
+}
+
+//==============================================================================
+ModalAnswerer::ModalAnswerer (juce::String text, int answers)
+    : buttonText (std::move (text)),
+      maxAnswers (answers)
+{
+    startTimer (20);
+}
+
+ModalAnswerer::~ModalAnswerer()
+{
+    stopTimer();
+}
+
+void ModalAnswerer::timerCallback()
+{
+    auto* modal = getTopModal();
+
+    if (modal == nullptr || ! modal->isShowing() || modal == lastAnswered.getComponent())
+        return;
+
+    const auto title = modal->getName();
+    juce::String message;
+
+    if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal))
+        message = getAlertMessage (*alert);
+
+    if (! clickButton (*modal, buttonText))
+        return;
+
+    lastAnswered = modal;
+    titles.add (title);
+    messages.add (message);
+
+    if (titles.size() >= maxAnswers)
+        stopTimer();
+}
+
+} // namespace zarvo::test
