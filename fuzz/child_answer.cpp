@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const juce::File scanned ("/plugins/Fuzzed.vst3");
     const auto output = zarvo::OutsideText::fromUtf8Replacing (zarvo::fuzz::text (data), size);
 
-    for (const auto exitCode : { 0, 1 })
-        zarvo::ScannerChildAnswer::judgeVstRun (scanned, zarvo::ChildProcessRunner::Result::success (output, exitCode), {});
+    for (const auto format : { zarvo::PluginFormat::Type::VST3, zarvo::PluginFormat::Type::CLAP })
+        for (const auto exitCode : { 0, 1, 139 })
+            zarvo::ScannerChildAnswer::judgeRun (format, scanned, zarvo::ChildProcessRunner::Result::success (output, exitCode), {});
 
     return 0;
 }
