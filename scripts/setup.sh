@@ -17,6 +17,11 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
 )
 
+# Only fuzz campaigns need clang and its sanitizer runtimes; the build and the tests do not.
+if [[ ${ZARVO_WITH_CLANG:-0} == 1 ]]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

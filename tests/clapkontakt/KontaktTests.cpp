@@ -369,3 +369,89 @@ TEST (KontaktScannerDefaults, RecordsLiveInTheCommonDocumentsFolder)
                juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)
                    .getChildFile ("Native Instruments/installed_products"));
 }
+
+namespace
+{
+juce::MemoryBlock blockOf (const std::string& bytes) { return { bytes.data(), bytes.size() }; }
+
+juce::String xmlOfBytes (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+} // namespace
+
+// Library files and records that once hung the scan for good, overflowed the stack or made
+// JUCE read past a buffer: each is an error of its own file, and the scan goes on.
+TEST_F (KontaktScannerTest, HostileFilesAreErrorsOfTheirOwn)
+{
+    const auto good = addLibrary ("libs/Hostile/Good.nicnt", "Good", "UP-1");
+
+    const auto library = [] (const std::string& xml)
+    {
+        auto block = makeKontaktLibrary ({});
+        block.setSize (256);
+        block.append (xml.data(), xml.size());
+        return block;
+    };
+
+    const std::string invalidUtf8 ("s<?xmll>\x80\xff\xff\xff\x3e\xff\x3e\x3e", 16);
+    const auto deepElements = juce::String::repeatedString ("<a>", 300000);
+
+    struct LibraryCase
+    {
+        const char* name;
+        juce::MemoryBlock content;
+        juce::String message;
+    };
+
+    const LibraryCase libraries[] = {
+        { "processing instruction", library ("<plugins><?x?>b</plugins>"),
+          "Failed to parse Kontakt file XML (processing instruction inside an element): <plugins><?x?>b</plugins>" },
+        { "elements nested 300,000 deep", library (deepElements.toStdString()), "Failed to parse Kontakt file XML (nested deeper than 32 levels): " },
+        { "elements nested 100 deep", library (juce::String::repeatedString ("<a>", 100).toStdString()),
+          "Failed to parse Kontakt file XML (nested deeper than 32 levels): " },
+        { "bytes that are not UTF-8", library (invalidUtf8), "Failed to parse Kontakt file XML: " + xmlOfBytes ("s<?xmll>\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd>\xef\xbf\xbd>>") },
+    };
+
+    std::vector<juce::File> files;
+
+    for (const auto& c : libraries)
+        files.push_back (writeFile (temp / ("libs/Hostile/" + juce::String (c.name) + ".nicnt"), c.content));
+
+    files.push_back (good);
+    const auto result = scan (files);
+
+    ASSERT_EQ (result.status, static_cast<int32_t> (ScanResult::Status::completed));
+    ASSERT_EQ (result.fileResults.size(), std::size (libraries) + 1);
+
+    for (size_t i = 0; i < std::size (libraries); ++i)
+    {
+        const auto& fileResult = result.fileResults[i];
+        EXPECT_EQ (fileResult.getStatus(), failedStatus) << libraries[i].name;
+        EXPECT_TRUE (fileResult.getMessage().startsWith (libraries[i].message)) << libraries[i].name << ": " << fileResult.getMessage().substring (0, 300);
+        EXPECT_LE (fileResult.getMessage().length(), zarvo::OutsideText::defaultHeadLength + 200) << libraries[i].name;
+    }
+
+    EXPECT_EQ (result.fileResults.back().getStatus(), scannedStatus);
+
+    // Records: each hostile one is logged and passed over; the good one still names its library.
+    writeRecord (records(), "Arrays.json", juce::String::repeatedString ("[", 200000));
+    writeRecord (records(), "Objects.json", juce::String::repeatedString ("{\"a\":", 200000));
+    writeRecord (records(), "Deep.json", juce::String::repeatedString ("{\"a\":", 100));
+    writeFile (records().getChildFile ("Bytes.json"), blockOf (invalidUtf8));
+    writeRecord (records(), "Good.json", recordJson (temp / "libs/Good", "\"1.0\""));
+    addLibrary ("libs/Good/Good.nicnt", "Good", "UP-2");
+
+    const auto fromRecords = scan();
+    ASSERT_EQ (fromRecords.status, static_cast<int32_t> (ScanResult::Status::completed));
+    ASSERT_EQ (fromRecords.fileResults.size(), 1u);
+    EXPECT_EQ (fromRecords.fileResults.front().getStatus(), scannedStatus);
+
+    const auto failedRecord = [this] (const char* name, const char* reason)
+    {
+        return log.countContaining ("KontaktScanner: Failed to parse JSON file: " + records().getChildFile (name).getFullPathName()
+                                    + " - " + reason);
+    };
+
+    EXPECT_EQ (failedRecord ("Arrays.json", "nested deeper than 32 levels"), 1);
+    EXPECT_EQ (failedRecord ("Objects.json", "nested deeper than 32 levels"), 1);
+    EXPECT_EQ (failedRecord ("Deep.json", "nested deeper than 32 levels"), 1);
+    EXPECT_EQ (failedRecord ("Bytes.json", "not UTF-8 text"), 1);
+}

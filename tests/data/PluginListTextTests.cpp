@@ -216,7 +216,7 @@ TEST_F (PluginListTextTest, ReadsWhatJuceReads)
         { "header", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + written, false },
         { "indented", list.toXml()->toString(), false },
         { "single quotes", "<Plugins version='1'>" + entry ({}, "<PluginDescription name='A' format='VST3'/>") + "</Plugins>", false },
-        { "other entities", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"&AMP;&#x41;&nbsp;&#0;\"/>") + "</Plugins>", false },
+        { "other entities", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"&AMP;&#x41;&nbsp;\"/>") + "</Plugins>", false },
         { "other children", "<Plugins version=\"1\"><Something/>" + entry ({}, description + "<extra/>") + "</Plugins>", false },
         { "other case", "<Plugins version=\"1\">" + entry ({}, "<pluginDescription name=\"A\"/><PDBENTRY brand=\"B\"/>") + "</Plugins>", false },
         { "text and comments", "<Plugins version=\"1\"> text <!-- note -->" + entry ({}, description) + "</Plugins>", false },

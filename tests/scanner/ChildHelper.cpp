@@ -3,6 +3,7 @@
 #include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,28 @@ int main (int argc, char** argv)
     {
         writeAll (STDOUT_FILENO, arg (1));
         return std::atoi (arg (2).c_str());
+    }
+
+    if (mode == "hex")          // hex <head> [<body> <count>]: bytes given in hex, any of them; the body repeated
+    {
+        const auto decode = [] (const std::string& hex)
+        {
+            std::string bytes;
+
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                bytes += (char) std::stoi (hex.substr (i, 2), nullptr, 16);
+
+            return bytes;
+        };
+
+        auto text = decode (arg (1));
+        const auto body = decode (arg (2));
+
+        for (int i = std::atoi (arg (3).c_str()); --i >= 0;)
+            text += body;
+
+        writeAll (STDOUT_FILENO, text);
+        return 0;
     }
 
     if (mode == "interleave")   // writes to stdout and stderr in turn

@@ -126,6 +126,56 @@ TEST (ScannedPluginInfo, ConvertsToAPlainVST3Description)
     EXPECT_FALSE (description.hasSharedContainer);
 }
 
+namespace
+{
+juce::String hexOf (const juce::String& text)
+{
+    return juce::String::toHexString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0);
+}
+} // namespace
+
+// Answers that once hung the window program for good, overflowed its stack or made it read
+// past a buffer. Each comes from a real child and is an error of its own file.
+TEST (ScannerChildAnswer, HostileAnswersAreErrorsOfTheirFile)
+{
+    const auto header = hexOf ("<?xml version=\"1.0\"?>");
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "processing instruction before text", { "hex", header + hexOf ("<plugins><?x?>b</plugins>") },
+          "Failed to parse output (processing instruction inside an element):\n" },
+        { "elements nested 300,000 deep", { "hex", header, hexOf ("<a>"), "300000" },
+          "Failed to parse output (nested deeper than 8 levels):\n" },
+        { "bytes that are not UTF-8", { "hex", "733c3f786d6c6c3e80ffffff3eff3e3e" }, "Failed to parse output:\n<?xmll>" },
+        { "entities of a document type", { "hex", header + hexOf ("<!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><plugins>&a;</plugins>") },
+          "Failed to parse output (document type declarations are not read):\n" },
+        { "a character reference to nothing", { "hex", header + hexOf ("<plugins><PLUGIN name=\"&#xD800;\"/></plugins>") },
+          "Failed to parse output (malformed character reference):\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::vector<juce::String> args (c.args.begin(), c.args.end());
+        const auto run = ChildProcessRunner::run (ZARVO_TEST_CHILD, args, [] { return false; },
+                                                  ChildProcessRunner::discardStandardError, {});
+        ASSERT_EQ (run.status, ChildProcessRunner::Result::ran) << c.name;
+
+        const auto result = judge (run);
+        const auto& message = result.getMessage();
+
+        EXPECT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::failed) << c.name;
+        EXPECT_TRUE (message.startsWith (c.expected)) << c.name << ": " << message.substring (0, 200);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (message.toRawUTF8(), (int) message.getNumBytesAsUTF8())) << c.name;
+        EXPECT_LE (message.length(), zarvo::OutsideText::defaultHeadLength + 200) << c.name;
+    }
+}
+
 TEST (ScannerChildAnswer, OneJudgeForBothFormats)
 {
     for (const auto format : { zarvo::PluginFormat::Type::VST3, zarvo::PluginFormat::Type::CLAP })

@@ -351,7 +351,9 @@ TEST (ScanQueueProgress, ArrivesOnTheMessageThreadAndNotAfterTheQueue)
     // when the queue goes: none of them arrives.
     received.clear();
     scanned = false;
-    ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
+
+    // The first scan's reports may all have arrived before the queue has let go of it.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return queue->queueScan (Type::VST3, {}); }));
 
     for (int i = 0; i < 20000 && ! scanned.load(); ++i)
         juce::Thread::sleep (1);

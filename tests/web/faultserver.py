@@ -11,6 +11,7 @@ Control routes (never recorded):
     POST /_fault/release   opens the gate: held answers, now and later, go out
     GET  /_fault/requests  the requests received, oldest first: [{method, path, headers
                            (list of [name, value] in the order received), body}]
+    GET  /_fault/sent      the answer bytes that each path got out to its client: {path: count}
 
 A behaviour is a JSON object; every key is optional:
     mode            "answer" (default), "truncate" (declares more bytes than it sends, then
@@ -23,6 +24,8 @@ A behaviour is a JSON object; every key is optional:
     declaredLength  the Content-Length that "truncate" declares (twice the body's length)
     delay           seconds to wait before answering ("silent": 60)
     hold            true: the answer waits until the gate is opened (at most 60 seconds)
+    bodyHex         the answer's bytes in hex, instead of "body" (for bytes that are not UTF-8)
+    repeat          the body is sent this many times over, written piece by piece (1)
 A path without a behaviour gets 404 with a JSON error.
 """
 
@@ -41,6 +44,7 @@ class State:
         self.lock = threading.Lock()
         self.script = {}
         self.requests = []
+        self.sent = {}
         self.gate = threading.Event()
 
 
@@ -58,16 +62,25 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length > 0 else b""
 
-    def send_raw(self, status, body, content_type="application/json", headers=(), declared=None):
-        data = body.encode("utf-8")
+    def send_raw(self, status, body, content_type="application/json", headers=(), declared=None, repeat=1, path=None):
+        data = body if isinstance(body, bytes) else body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data) if declared is None else declared))
+        self.send_header("Content-Length", str(len(data) * repeat if declared is None else declared))
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(data)
-        self.wfile.flush()
+        sent = 0
+        try:
+            for _ in range(repeat):
+                self.wfile.write(data)
+                sent += len(data)
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True
+        if path is not None:
+            with STATE.lock:
+                STATE.sent[path] = STATE.sent.get(path, 0) + sent
 
     def handle_any(self):
         path = urlsplit(self.path).path
@@ -91,7 +104,8 @@ class Handler(BaseHTTPRequestHandler):
 
         mode = behaviour.get("mode", "answer")
         status = int(behaviour.get("status", 200))
-        text = behaviour.get("body", "")
+        text = bytes.fromhex(behaviour["bodyHex"]) if "bodyHex" in behaviour else behaviour.get("body", "")
+        repeat = int(behaviour.get("repeat", 1))
         content_type = behaviour.get("contentType", "application/json")
         headers = behaviour.get("headers", [])
 
@@ -114,7 +128,7 @@ class Handler(BaseHTTPRequestHandler):
             return
 
         if mode == "truncate":
-            declared = int(behaviour.get("declaredLength", 2 * len(text.encode("utf-8")) + 1))
+            declared = int(behaviour.get("declaredLength", 2 * len(text if isinstance(text, bytes) else text.encode("utf-8")) + 1))
             self.send_raw(status, text, content_type, headers, declared)
             self.close_connection = True
             try:
@@ -123,7 +137,7 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             return
 
-        self.send_raw(status, text, content_type, headers)
+        self.send_raw(status, text, content_type, headers, repeat=repeat, path=path)
 
     def control(self, path, body):
         if path == "/_fault/script" and self.command == "POST":
@@ -135,11 +149,16 @@ class Handler(BaseHTTPRequestHandler):
             with STATE.lock:
                 STATE.script.clear()
                 STATE.requests.clear()
+                STATE.sent.clear()
                 STATE.gate.clear()
             self.send_raw(200, json.dumps({"status": "ok"}))
         elif path == "/_fault/release" and self.command == "POST":
             STATE.gate.set()
             self.send_raw(200, json.dumps({"status": "ok"}))
+        elif path == "/_fault/sent":
+            with STATE.lock:
+                answer = json.dumps(STATE.sent)
+            self.send_raw(200, answer)
         elif path == "/_fault/requests":
             with STATE.lock:
                 answer = json.dumps(STATE.requests)

@@ -1,11 +1,18 @@
 #include "zarvo/data/PluginList.h"
 
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginListText.h"
 
 #include <limits>
 
 namespace zarvo
 {
+
+namespace
+{
+// The stored list of far more than 100,000 plug-ins; entries are three levels deep.
+constexpr OutsideText::Limits storedTextLimits { 1024 * 1024 * 1024, 64 };
+} // namespace
 
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
@@ -87,9 +94,10 @@ bool PluginList::fromXmlText (const juce::String& text)
 
     if (! contents.has_value())
     {
-        // Text that was written by hand or by another writer gets JUCE's reading of it.
-        if (auto xml = juce::parseXML (text))
-            return fromXml (*xml);
+        // Text that was written by hand or by another writer gets JUCE's reading of it, once
+        // it is known to be safe for that reader.
+        if (auto parsed = OutsideText::parseXml (text, storedTextLimits); ! parsed.failed())
+            return fromXml (*parsed.element);
 
         return false;
     }

@@ -1,5 +1,7 @@
 #include "zarvo/data/Settings.h"
 
+#include <string_view>
+
 namespace zarvo
 {
 
@@ -65,9 +67,48 @@ juce::File Settings::getSettingsFile() const
     return properties.getFile();
 }
 
+juce::String Settings::checkFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto text = OutsideText::readFile (file, fileLimits.maxBytes);
+
+    if (text.failed())
+        return text.error;
+
+    const std::string_view bytes (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8());
+
+    // JUCE first tries a binary form, chosen by the first four bytes, then reads only the first
+    // 8192 bytes to see the root element's name, cutting them wherever they end.
+    const auto start = bytes.find_first_not_of (" \t\r\n");
+
+    if (start == std::string_view::npos || bytes[start] != '<')
+        return "not an XML file";
+
+    const auto root = bytes.find ("<PROPERTIES");
+    const auto rootEnd = root == std::string_view::npos ? root : bytes.find ('>', root);
+
+    if (rootEnd == std::string_view::npos || rootEnd >= 8000)
+        return "no settings element at its start";
+
+    return OutsideText::checkXml (bytes.data(), bytes.size(), fileLimits);
+}
+
 std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const
 {
-    return properties.getXmlValue (key);
+    const auto text = properties.getValue (key);
+
+    if (text.isEmpty())
+        return nullptr;
+
+    auto parsed = OutsideText::parseXml (text, fileLimits);
+
+    if (parsed.failed())
+        juce::Logger::writeToLog ("Settings: the stored value of " + juce::String (key) + " is not read: "
+                                  + OutsideText::head (parsed.error, 200));
+
+    return std::move (parsed.element);
 }
 
 void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)

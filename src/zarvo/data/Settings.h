@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginFormat.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -21,6 +22,15 @@ public:
     ~Settings() override;
 
     juce::File getSettingsFile() const;
+
+    /** Empty when JUCE's properties file may read this file; otherwise why not. JUCE's reader
+        trusts the file, so a damaged or hostile one must be refused before it is opened: it
+        must be UTF-8 XML within `fileLimits` whose root element opens within the first bytes
+        that JUCE reads to recognise it. A missing file is fine. */
+    static juce::String checkFile (const juce::File& file);
+
+    /** The settings hold the plug-in list: far more than 100,000 plug-ins fit. */
+    static constexpr OutsideText::Limits fileLimits { 1024 * 1024 * 1024, 64, false };
 
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);

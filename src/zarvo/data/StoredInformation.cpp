@@ -6,7 +6,7 @@ namespace zarvo
 StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
     : imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
-      settings (*properties.getUserSettings())
+      settings (openUserSettings (properties))
 {
     pluginList.fromXmlText (settings.getPluginListXmlText());
 
@@ -17,6 +17,26 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
     // does not write them straight back.
     pluginList.addChangeListener (this);
     brandList.addChangeListener (this);
+}
+
+juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProperties& properties)
+{
+    const auto file = properties.getStorageParameters().getDefaultFile();
+
+    if (const auto error = Settings::checkFile (file); error.isNotEmpty())
+    {
+        // Kept for the user to look at; the program starts with fresh settings.
+        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+        juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName() + " is not read ("
+                                  + error + "); it is kept as " + aside.getFullPathName());
+
+        // JUCE's reader would never return from some of these files: one that cannot be
+        // moved aside cannot be kept either.
+        if (! file.moveFileTo (aside))
+            file.deleteFile();
+    }
+
+    return *properties.getUserSettings();
 }
 
 StoredInformation::~StoredInformation()

@@ -18,7 +18,8 @@ class StoredInformation final : private juce::ChangeListener
 {
 public:
     /** The application's properties must outlive this object; the data folder holds the image
-        cache's folder "images". */
+        cache's folder "images". The user settings must not have been opened yet: a settings
+        file that JUCE could not read safely is first set aside as "<name>.unreadable". */
     StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder);
     ~StoredInformation() override;
 
@@ -38,6 +39,7 @@ public:
     static juce::PropertiesFile::Options getPropertiesFileOptions (const juce::File& dataFolder);
 
 private:
+    static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     WebImageCache imageCache;

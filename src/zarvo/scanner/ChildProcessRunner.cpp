@@ -1,5 +1,7 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 
+#include "zarvo/data/OutsideText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -65,73 +67,10 @@ int openProcessDescriptor (pid_t pid)
 }
 
 //==============================================================================
-/** Replaces every byte sequence that is not well-formed UTF-8 (stray continuation bytes,
-    overlong forms, surrogates, values past U+10FFFF, cut sequences) by U+FFFD, so that
-    JUCE's string code, which trusts its input, never reads past the end. */
-std::string toValidUtf8 (const char* data, size_t size)
-{
-    std::string valid;
-    valid.reserve (size);
-
-    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
-    size_t i = 0;
-
-    while (i < size)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            valid.push_back ((char) lead);
-            ++i;
-            continue;
-        }
-
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)       { length = 2; }
-        else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
-        else if (lead >= 0xe1 && lead <= 0xec)  { length = 3; }
-        else if (lead == 0xed)                  { length = 3; high = 0x9f; }
-        else if (lead >= 0xee && lead <= 0xef)  { length = 3; }
-        else if (lead == 0xf0)                  { length = 4; low = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3)  { length = 4; }
-        else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
-
-        size_t good = length > 0 ? 1 : 0;
-
-        while (good > 0 && good < length && i + good < size)
-        {
-            const auto next = bytes[i + good];
-            const auto lowest = good == 1 ? low : (unsigned char) 0x80;
-            const auto highest = good == 1 ? high : (unsigned char) 0xbf;
-
-            if (next < lowest || next > highest)
-                break;
-
-            ++good;
-        }
-
-        if (length > 0 && good == length)
-        {
-            valid.append (data + i, length);
-            i += length;
-        }
-        else
-        {
-            valid.append ("\xef\xbf\xbd");
-            i += juce::jmax<size_t> (1, good);
-        }
-    }
-
-    return valid;
-}
-
+/** A plug-in may print any bytes; JUCE's strings must only ever hold UTF-8. */
 juce::String decodeOutput (const char* data, size_t size)
 {
-    const auto valid = toValidUtf8 (data, size);
-    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+    return OutsideText::fromUtf8Replacing (data, size);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "zarvo/scanner/KontaktScanner.h"
 
+#include <optional>
+
 namespace zarvo
 {
 
@@ -32,10 +34,11 @@ namespace
         return text;
     }
 
-    /** The bytes from the stream's position up to the first zero byte or the end, read as UTF-8. */
-    juce::String readZeroTerminatedText (juce::InputStream& stream)
+    /** The bytes from the stream's position up to the first zero byte or the end, read as UTF-8
+        with every malformed sequence replaced; nothing when there are more than maxBytes. */
+    std::optional<juce::String> readZeroTerminatedText (juce::InputStream& stream, size_t maxBytes)
     {
-        juce::MemoryOutputStream text;
+        std::string text;
         char buffer[4096];
 
         for (;;)
@@ -47,13 +50,17 @@ namespace
 
             const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead));
             const auto numText = zero != nullptr ? (size_t) (zero - buffer) : (size_t) numRead;
-            text.write (buffer, numText);
+
+            if (text.size() + numText > maxBytes)
+                return std::nullopt;
+
+            text.append (buffer, numText);
 
             if (zero != nullptr)
                 break;
         }
 
-        return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+        return OutsideText::fromUtf8Replacing (text.data(), text.size());
     }
 
     /** A record's value as text: missing gives empty, a text itself, anything else its JSON form. */
@@ -141,15 +148,16 @@ bool KontaktScanner::findInstalledProducts()
         const auto recordPath = recordFile.getFullPathName();
         log ("Found installed product JSON file: " + recordPath);
 
-        juce::var record;
+        const auto text = OutsideText::readFile (recordFile, recordLimits.maxBytes);
+        const auto record = text.failed() ? InstallationRecord { {}, {}, text.error } : readInstallationRecord (text.text);
 
-        if (const auto parsed = juce::JSON::parse (recordFile.loadFileAsString(), record); parsed.failed())
+        if (record.error.isNotEmpty())
         {
-            log ("Failed to parse JSON file: " + recordPath + " - " + parsed.getErrorMessage());
+            log ("Failed to parse JSON file: " + recordPath + " - " + OutsideText::head (record.error, 200));
             continue;
         }
 
-        const auto contentDir = recordText (record, "ContentDir");
+        const auto& contentDir = record.contentDir;
 
         if (contentDir.isEmpty())
         {
@@ -157,7 +165,7 @@ bool KontaktScanner::findInstalledProducts()
             continue;
         }
 
-        const auto contentVersion = recordText (record, "ContentVersion");
+        const auto& contentVersion = record.contentVersion;
 
         if (contentVersion.isEmpty())
         {
@@ -165,7 +173,8 @@ bool KontaktScanner::findInstalledProducts()
             continue;
         }
 
-        log ("Found ContentDir: " + contentDir.quoted() + " with ContentVersion: " + contentVersion);
+        log ("Found ContentDir: " + OutsideText::head (contentDir, 1000).quoted() + " with ContentVersion: "
+             + OutsideText::head (contentVersion, 200));
 
         // getChildFile keeps an absolute path as it is and never lets a relative one
         // be taken against whatever the current folder happens to be.
@@ -186,7 +195,31 @@ bool KontaktScanner::findInstalledProducts()
     return true;
 }
 
+KontaktScanner::InstallationRecord KontaktScanner::readInstallationRecord (const juce::String& text)
+{
+    const auto parsed = OutsideText::parseJson (text, recordLimits);
+
+    if (parsed.failed())
+        return { {}, {}, parsed.error };
+
+    return { recordText (parsed.value, "ContentDir"), recordText (parsed.value, "ContentVersion"), {} };
+}
+
 FileScanResult KontaktScanner::readKontaktFile (const juce::File& file)
+{
+    // A folder opens as a stream on this system but reads nothing; it is no library file.
+    juce::FileInputStream stream (file);
+
+    if (! file.existsAsFile() || stream.failedToOpen())
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, now, juce::RelativeTime(), "Failed to open file");
+    }
+
+    return readKontaktStream (stream, file);
+}
+
+FileScanResult KontaktScanner::readKontaktStream (juce::InputStream& stream, const juce::File& file)
 {
     const auto start = juce::Time::getCurrentTime();
 
@@ -195,12 +228,6 @@ FileScanResult KontaktScanner::readKontaktFile (const juce::File& file)
         const auto now = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, now, now - start, message);
     };
-
-    // A folder opens as a stream on this system but reads nothing; it is no library file.
-    juce::FileInputStream stream (file);
-
-    if (! file.existsAsFile() || stream.failedToOpen())
-        return fail ("Failed to open file");
 
     uint8_t header[headerSize] {};
 
@@ -222,14 +249,23 @@ FileScanResult KontaktScanner::readKontaktFile (const juce::File& file)
     juce::String xmlText;
 
     if (stream.setPosition (xmlOffset))
-        xmlText = readZeroTerminatedText (stream);
+    {
+        const auto text = readZeroTerminatedText (stream, libraryXmlLimits.maxBytes);
 
-    DBG (xmlText);
+        if (! text.has_value())
+            return fail ("Failed to parse Kontakt file XML (larger than "
+                         + juce::String ((juce::int64) libraryXmlLimits.maxBytes) + " bytes)");
 
-    const auto document = juce::parseXML (xmlText);
+        xmlText = *text;
+    }
 
-    if (document == nullptr)
-        return fail ("Failed to parse Kontakt file XML: " + xmlText);
+    const auto parsed = OutsideText::parseXml (xmlText, libraryXmlLimits);
+
+    if (parsed.failed())
+        return fail ("Failed to parse Kontakt file XML" + (parsed.refused ? " (" + parsed.error + ")" : juce::String())
+                     + ": " + OutsideText::head (xmlText));
+
+    const auto& document = parsed.element;
 
     const auto* product = document->getChildByName ("Product");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/scanner/Scanner.h"
 
 #include <map>
@@ -32,6 +33,25 @@ public:
 
     /** Reads one ".nicnt" library file into a result holding one description, or a failed result. */
     static FileScanResult readKontaktFile (const juce::File& file);
+
+    /** The same for a library's bytes read from a stream; the file is the one they came from. */
+    static FileScanResult readKontaktStream (juce::InputStream& stream, const juce::File& file);
+
+    /** What an installation record says: its texts are empty when missing, error names why
+        the record could not be read at all. */
+    struct InstallationRecord
+    {
+        juce::String contentDir;
+        juce::String contentVersion;
+        juce::String error;
+    };
+
+    /** Reads the JSON text of an installation record. */
+    static InstallationRecord readInstallationRecord (const juce::String& text);
+
+    /** A record is a small JSON object; a library's XML a few kilobytes. */
+    static constexpr OutsideText::Limits recordLimits { 1024 * 1024, 32 };
+    static constexpr OutsideText::Limits libraryXmlLimits { 1024 * 1024, 32 };
 
     /** The descriptions of one library file; an unreadable file is logged and gives none. */
     static std::vector<juce::PluginDescription> scanFile (const juce::File& file);

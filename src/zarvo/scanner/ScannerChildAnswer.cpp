@@ -12,6 +12,23 @@ juce::String ScannerChildAnswer::findDocument (const juce::String& output)
     return start >= 0 ? output.substring (start) : juce::String();
 }
 
+OutsideText::Xml ScannerChildAnswer::parseDocument (const juce::String& document)
+{
+    return OutsideText::parseXml (document, documentLimits);
+}
+
+FileScanResult ScannerChildAnswer::unreadableDocument (const juce::File& file, const juce::String& document,
+                                                       const OutsideText::Xml& parsed, juce::Time start, const juce::String& logPrefix)
+{
+    // A refusal names its reason; a document JUCE could not parse keeps the plain message.
+    const auto heading = "Failed to parse output" + (parsed.refused ? " (" + parsed.error + ")" : juce::String()) + ":\n";
+    const auto quoted = OutsideText::head (document);
+
+    juce::Logger::writeToLog (logPrefix + "Failed to parse XML output for " + file.getFullPathName() + ":\n" + quoted);
+    const auto end = juce::Time::getCurrentTime();
+    return FileScanResult::failed (file, end, end - start, heading + quoted);
+}
+
 ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& element, const juce::String& scannedFile)
 {
     ScannedPluginInfo info;
@@ -51,22 +68,24 @@ std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::Fi
 
     if (run.status != ChildProcessRunner::Result::ran)
     {
-        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.error);
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + OutsideText::head (run.error));
         const auto end = juce::Time::getCurrentTime();
-        return FileScanResult::failed (file, end, end - start, "Scan error:\n" + run.error + "\nOutput:\n" + run.output);
+        return FileScanResult::failed (file, end, end - start,
+                                       "Scan error:\n" + OutsideText::head (run.error) + "\nOutput:\n" + OutsideText::head (run.output));
     }
 
     if (run.exitCode != 0)
     {
         // A crash leaves no output of its own, so the signal is the whole story.
         const auto reason = describeExitCode (run.exitCode);
-        const auto told = reason.isEmpty() ? run.output : reason + "\n" + run.output;
+        const auto output = OutsideText::head (run.output);
+        const auto told = reason.isEmpty() ? output : reason + "\n" + output;
 
         juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + told);
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start,
                                        "Scan failed with exit code " + juce::String (run.exitCode) + ":"
-                                           + (reason.isEmpty() ? juce::String() : " " + reason) + "\n" + run.output);
+                                           + (reason.isEmpty() ? juce::String() : " " + reason) + "\n" + output);
     }
 
     return std::nullopt;
@@ -90,25 +109,15 @@ FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const ju
         juce::Logger::writeToLog (logPrefix + "No answer from the scanner program for " + path);
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start,
-                                       "The scanner program ended without an answer\nOutput:\n" + run.output);
+                                       "The scanner program ended without an answer\nOutput:\n" + OutsideText::head (run.output));
     }
 
-    const auto root = juce::parseXML (document);
+    const auto parsed = parseDocument (document);
 
-    if (root == nullptr)
-    {
-        if (isVst3)
-        {
-            juce::Logger::writeToLog (logPrefix + "Failed to parse XML output for " + path + ":\n" + document);
-        }
-        else
-        {
-            DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
-        }
+    if (parsed.failed())
+        return unreadableDocument (file, document, parsed, start, logPrefix);
 
-        const auto end = juce::Time::getCurrentTime();
-        return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
-    }
+    const auto& root = parsed.element;
 
     if (! isVst3)
     {
@@ -123,7 +132,8 @@ FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const ju
         const auto info = readPlugin (*element, path);
 
         if (isVst3)
-            juce::Logger::writeToLog (logPrefix + "Found plugin in " + path + ": " + info.name + " " + info.version);
+            juce::Logger::writeToLog (logPrefix + "Found plugin in " + path + ": " + OutsideText::head (info.name, 200) + " "
+                                      + OutsideText::head (info.version, 200));
 
         auto description = info.toPluginDescription();
         description.pluginFormatName = PluginFormat::toString (format);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarvo/data/FileScanResult.h"
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginFormat.h"
 #include "zarvo/scanner/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannedPluginInfo.h"
@@ -20,6 +21,19 @@ public:
     /** The output from the first "<?xml" on; empty when there is none. Whatever a
         plug-in printed in front of the document is left out. */
     static juce::String findDocument (const juce::String& output);
+
+    /** The most an answer document may hold: far more than a file with thousands of
+        plug-ins writes, and only two levels of elements. */
+    static constexpr OutsideText::Limits documentLimits { 8 * 1024 * 1024, 8 };
+
+    /** The document's root element, or why there is none; the document is checked before
+        JUCE's parser sees it. */
+    static OutsideText::Xml parseDocument (const juce::String& document);
+
+    /** The failed result of an answer whose document could not be read, with its message
+        and log line. */
+    static FileScanResult unreadableDocument (const juce::File& file, const juce::String& document,
+                                              const OutsideText::Xml& parsed, juce::Time start, const juce::String& logPrefix);
 
     /** One plug-in element of the answer; the file is the one that was scanned, not the
         element's own "file" attribute. */

@@ -12,11 +12,32 @@ juce::String textOf (const juce::var& object, const char* key)
 }
 } // namespace
 
+std::optional<VST3ModuleInfo> VST3ModuleInfo::parseJson (const char* data, size_t size)
+{
+    const auto text = OutsideText::fromUtf8 (data, size, limits.maxBytes);
+
+    if (text.failed())
+        return std::nullopt;
+
+    return parseJson (text.text);
+}
+
+std::optional<VST3ModuleInfo> VST3ModuleInfo::readFile (const juce::File& file)
+{
+    const auto text = OutsideText::readFile (file, limits.maxBytes);
+
+    if (text.failed())
+        return std::nullopt;
+
+    return parseJson (text.text);
+}
+
 std::optional<VST3ModuleInfo> VST3ModuleInfo::parseJson (const juce::String& text)
 {
-    juce::var root;
+    const auto parsed = OutsideText::parseJson (text, limits);
+    const auto& root = parsed.value;
 
-    if (juce::JSON::parse (text, root).failed() || ! root.isObject())
+    if (parsed.failed() || ! root.isObject())
         return std::nullopt;
 
     VST3ModuleInfo info;

@@ -300,13 +300,7 @@ std::vector<juce::PluginDescription> parseModuleInfoFile (const juce::File& bund
     if (! moduleInfoFile.existsAsFile())
         return {};
 
-    juce::MemoryBlock bytes;
-
-    if (! moduleInfoFile.loadFileAsData (bytes))
-        return {};
-
-    const auto info = VST3ModuleInfo::parseJson (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
-                                                                          (int) bytes.getSize()));
+    const auto info = VST3ModuleInfo::readFile (moduleInfoFile);
 
     if (! info.has_value())
         return {};

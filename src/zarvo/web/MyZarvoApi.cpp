@@ -211,7 +211,7 @@ MyZarvoApi::MyZarvoApi (const juce::String& serverRoot, const juce::String& user
 juce::String MyZarvoApi::getLoginLogLine (const LoginInfo& info)
 {
     // The token is the user's session: whoever reads the log must not be able to use it.
-    return juce::String ("Login success: ") + RestRequest::maskText + " expiry: " + info.expires;
+    return juce::String ("Login success: ") + RestRequest::maskText + " expiry: " + OutsideText::head (info.expires, 200);
 }
 
 //==============================================================================

@@ -2,7 +2,7 @@
 
 #include "zarvo/web/TextUtilities.h"
 
-#include <regex>
+#include <string_view>
 
 namespace zarvo
 {
@@ -262,10 +262,93 @@ juce::String RestRequest::getMaskedBodyText() const
 juce::String RestRequest::maskSecretsInText (const juce::String& text)
 {
     // Answers that are not JSON cannot be masked field by field; a secret's value is found by
-    // its quoted name instead, up to its closing quote or the end of a cut-off text.
-    static const std::regex secretValue ("(\"(?:" + getSecretFieldNames().joinIntoString ("|").toStdString()
-                                         + R"re()"\s*:\s*")(?:[^"\\]|\\.)*)re");
-    return juce::String (std::regex_replace (text.toStdString(), secretValue, std::string ("$1") + maskText));
+    // its quoted name instead. Each byte is looked at a bounded number of times, so that no
+    // answer can make masking slow or deep.
+    const std::string_view in (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto isSpace = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+
+    // Where the value begins when a secret's name, a colon and an opening quote start here.
+    const auto findValueStart = [&] (size_t quote) -> size_t
+    {
+        for (const auto& name : getSecretFieldNames())
+        {
+            const std::string_view secret (name.toRawUTF8(), name.getNumBytesAsUTF8());
+            auto i = quote + 1;
+
+            if (in.substr (i, secret.size()) != secret || in.substr (i + secret.size(), 1) != "\"")
+                continue;
+
+            i += secret.size() + 1;
+
+            while (i < in.size() && isSpace (in[i]))
+                ++i;
+
+            if (i >= in.size() || in[i] != ':')
+                return std::string_view::npos;
+
+            ++i;
+
+            while (i < in.size() && isSpace (in[i]))
+                ++i;
+
+            return i < in.size() && in[i] == '"' ? i + 1 : std::string_view::npos;
+        }
+
+        return std::string_view::npos;
+    };
+
+    std::string out;
+    out.reserve (in.size());
+    size_t done = 0;
+
+    for (auto quote = in.find ('"'); quote != std::string_view::npos; quote = in.find ('"', quote + 1))
+    {
+        if (quote < done)
+            continue;
+
+        const auto valueStart = findValueStart (quote);
+
+        if (valueStart == std::string_view::npos)
+            continue;
+
+        // The value runs to its closing quote; an escape takes the next character, but not a line break.
+        auto end = valueStart;
+
+        while (end < in.size() && in[end] != '"')
+        {
+            if (in[end] == '\\')
+            {
+                if (end + 1 >= in.size() || in[end + 1] == '\n' || in[end + 1] == '\r')
+                    break;
+
+                ++end;
+            }
+
+            ++end;
+        }
+
+        out.append (in.substr (done, valueStart - done));
+        out.append (maskText);
+        done = end;
+        quote = end - 1; // the search goes on from the closing quote
+    }
+
+    out.append (in.substr (done));
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+OutsideText::Json RestRequest::readAnswer (const char* data, size_t size)
+{
+    const auto text = OutsideText::fromUtf8 (data, size, answerLimits.maxBytes);
+
+    if (text.failed())
+        return { {}, text.error, true };
+
+    // The JSON parser would take an empty text for an empty value.
+    if (text.text.trim().isEmpty())
+        return { {}, "Empty answer" };
+
+    return OutsideText::parseJson (text.text, answerLimits);
 }
 
 juce::String RestRequest::getConnectionFailedMessage()
@@ -367,43 +450,66 @@ RestResponse RestRequest::perform() const
 
     response.statusCode = statusCode;
 
-    juce::MemoryOutputStream received;
-    received.writeFromInputStream (*stream, -1);
-    response.body = received.toString();
+    // Read piece by piece, and no further than the most an answer may hold.
+    std::string received;
+    auto tooLarge = false;
+
+    for (char buffer[65536];;)
+    {
+        const auto numRead = stream->read (buffer, (int) sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        if (received.size() + (size_t) numRead > answerLimits.maxBytes)
+        {
+            tooLarge = true;
+            break;
+        }
+
+        received.append (buffer, (size_t) numRead);
+    }
+
+    response.body = OutsideText::fromUtf8Replacing (received.data(), received.size());
 
     log ("RESPONSE (Status: " + juce::String (statusCode) + "):");
 
-    // An answer cut short by the connection, or none at all, is not an answer: the JSON parser
-    // would take an empty text for an empty value.
+    // An answer cut short by the connection, or none at all, is not an answer.
     const auto declaredLength = stream->getTotalLength();
-    const auto receivedLength = (juce::int64) received.getDataSize();
+    const auto receivedLength = (juce::int64) received.size();
     auto* webStream = dynamic_cast<juce::WebInputStream*> (stream.get());
     const auto cutShort = (webStream != nullptr && webStream->isError())
                        || (declaredLength >= 0 && receivedLength != declaredLength);
 
-    juce::Result parsed = juce::Result::ok();
+    juce::String parseError;
 
-    if (cutShort)
-        parsed = juce::Result::fail ("Incomplete answer: " + juce::String (receivedLength) + " of "
-                                     + (declaredLength >= 0 ? juce::String (declaredLength) : juce::String ("?"))
-                                     + " bytes received");
-    else if (response.body.trim().isEmpty())
-        parsed = juce::Result::fail ("Empty answer");
+    if (tooLarge)
+        parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
+    else if (cutShort)
+        parseError = "Incomplete answer: " + juce::String (receivedLength) + " of "
+                   + (declaredLength >= 0 ? juce::String (declaredLength) : juce::String ("?")) + " bytes received";
+    else if (auto answer = readAnswer (received.data(), received.size()); answer.failed())
+        parseError = answer.error;
     else
-        parsed = juce::JSON::parse (response.body, response.json);
+        response.json = std::move (answer.value);
 
-    if (parsed.failed())
+    if (parseError.isNotEmpty())
     {
-        log ("Failed to parse JSON response: " + parsed.getErrorMessage());
-        log ("Response body: " + maskSecretsInText (response.body).substring (0, 500) + "...");
+        if (logger != nullptr)
+        {
+            log ("Failed to parse JSON response: " + OutsideText::head (parseError, 500));
+            log ("Response body: " + maskSecretsInText (response.body).substring (0, 500) + "...");
+        }
+
         response.json = juce::var();
         response.result = juce::Result::fail (getUnexpectedResponseMessage());
         return response;
     }
 
     if (logger != nullptr)
-        log (prettyPrintJson (containsSecret (response.json) ? juce::JSON::toString (maskSecrets (response.json), true)
-                                                             : response.body));
+        log (OutsideText::head (prettyPrintJson (containsSecret (response.json) ? juce::JSON::toString (maskSecrets (response.json), true)
+                                                                                : response.body),
+                                maxLoggedAnswerLength));
 
     return response;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarvo/data/OutsideText.h"
 #include "zarvo/web/RestResponse.h"
 
 #include <juce_core/juce_core.h>
@@ -71,8 +72,21 @@ public:
     /** A deep copy of a JSON value with every secret field's value replaced by "*****". */
     static juce::var maskSecrets (const juce::var& json);
 
-    /** Text that may not be JSON with the values of secret fields replaced by "*****". */
+    /** Text that may not be JSON with the values of secret fields replaced by "*****": from a
+        quoted secret name, a colon and an opening quote up to the closing quote or the end of
+        a cut-off text. One pass over the text, whatever it holds. */
     static juce::String maskSecretsInText (const juce::String& text);
+
+    /** Reads an answer's bytes as JSON: fails for an empty answer, bytes that are not UTF-8,
+        and JSON nested deeper or larger than `answerLimits` allow. */
+    static OutsideText::Json readAnswer (const char* data, size_t size);
+
+    /** The most an answer may hold: many times what a report of 100,000 plug-ins gets back.
+        A larger answer is not read further. */
+    static constexpr OutsideText::Limits answerLimits { 256 * 1024 * 1024, 64 };
+
+    /** How much of a parsed answer the request log quotes. */
+    static constexpr int maxLoggedAnswerLength = 256 * 1024;
 
     /** The header block as it is logged, secrets masked. */
     static juce::String maskedHeadersToString (const juce::StringPairArray& headers);

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace zarvo
+{
+
+/** The one gate between text from outside the program (a plug-in's answer, a file a plug-in
+    installed, a web answer, the stored settings) and JUCE's String, XML and JSON readers.
+
+    JUCE 7.0.5 trusts its input: bytes that are not UTF-8 make its strings step past the end
+    of their buffers, its XML and JSON parsers recurse once per level of nesting, and its XML
+    parser never returns from some constructs (a processing instruction followed by text
+    inside an element). Everything here runs in one pass over the bytes, without recursion,
+    and says what it refused, so that each caller can report a clear error for that file or
+    answer and go on with the rest. */
+class OutsideText final
+{
+public:
+    OutsideText() = delete;
+
+    /** How much a reader accepts. */
+    struct Limits
+    {
+        /** The most bytes of text. */
+        size_t maxBytes = 16 * 1024 * 1024;
+
+        /** The deepest nesting of elements, objects or arrays. */
+        int maxDepth = 64;
+
+        /** Whether an element may follow text inside its parent. JUCE's single-line writer
+            dereferences a null line break for such an element when its attributes are long,
+            and JUCE's properties file writes each stored element that way as it loads it. */
+        bool allowsTextBeforeElements = true;
+    };
+
+    /** Text that passed a check, or why it was refused. */
+    struct Text
+    {
+        juce::String text;
+        juce::String error;
+
+        bool failed() const noexcept { return error.isNotEmpty(); }
+    };
+
+    /** A parsed XML document, or why it was refused or could not be read. */
+    struct Xml
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        juce::String error;
+
+        /** True when the check refused the text before JUCE's parser saw it. */
+        bool refused = false;
+
+        bool failed() const noexcept { return element == nullptr; }
+    };
+
+    /** A parsed JSON value, or why it was refused or could not be read. */
+    struct Json
+    {
+        juce::var value;
+        juce::String error;
+
+        /** True when the check refused the text before JUCE's parser saw it. */
+        bool refused = false;
+
+        bool failed() const noexcept { return error.isNotEmpty(); }
+    };
+
+    /** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code
+        points past U+10FFFF). */
+    static bool isValidUtf8 (const char* data, size_t size) noexcept;
+
+    /** The bytes as text; every sequence that is not well-formed UTF-8 becomes U+FFFD. */
+    static juce::String fromUtf8Replacing (const char* data, size_t size);
+
+    /** The bytes as text, refused when they are not UTF-8 or larger than the limit. A byte
+        order mark in front is left out. */
+    static Text fromUtf8 (const char* data, size_t size, size_t maxBytes);
+
+    /** Reads at most maxBytes from the stream as UTF-8 text; more than that is refused
+        without reading the rest. */
+    static Text readStream (juce::InputStream& stream, size_t maxBytes);
+
+    /** Reads a whole file as UTF-8 text, refusing one larger than maxBytes before reading it. */
+    static Text readFile (const juce::File& file, size_t maxBytes);
+
+    /** Empty when JUCE's XML parser may be given the text; otherwise why not: too large,
+        nested too deep, a DOCTYPE, a processing instruction inside an element, or a character
+        reference to something other than a valid code point. */
+    static juce::String checkXml (const char* data, size_t size, const Limits& limits);
+
+    /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large,
+        nested too deep, or a number with more digits than JUCE's reader of numbers holds. */
+    static juce::String checkJson (const char* data, size_t size, const Limits& limits);
+
+    /** Checks and parses an XML document held in a string. */
+    static Xml parseXml (const juce::String& text, const Limits& limits);
+
+    /** Checks and parses JSON held in a string. */
+    static Json parseJson (const juce::String& text, const Limits& limits);
+
+    /** Checks and parses JSON from raw bytes, refusing bytes that are not UTF-8. */
+    static Json parseJson (const char* data, size_t size, const Limits& limits);
+
+    /** At most the first maxCharacters of a text, for log lines and messages; a longer
+        text ends with a note of how much was left out. */
+    static juce::String head (const juce::String& text, int maxCharacters = defaultHeadLength);
+
+    /** How much of an outside text a log line or message quotes by default. */
+    static constexpr int defaultHeadLength = 2000;
+};
+
+} // namespace zarvo

@@ -1,0 +1,291 @@
+#include "DataTestHelpers.h"
+#include "support/TemporaryFolder.h"
+
+#include "zarvo/data/OutsideText.h"
+#include "zarvo/data/StoredInformation.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+juce::String deep (const char* level, int count) { return juce::String::repeatedString (level, count); }
+
+std::string bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+// The 16 bytes that once made JUCE read past the end of a string's buffer.
+const std::string invalidUtf8 ("s<?xmll>\x80\xff\xff\xff\x3e\xff\x3e\x3e", 16);
+
+constexpr OutsideText::Limits limits { 1024 * 1024, 64 };
+
+bool isValidUtf8String (const juce::String& text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+} // namespace
+
+TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* error;   // empty: accepted
+    };
+
+    const Case cases[] = {
+        { "a plain document", bytesOf ("<?xml version=\"1.0\"?>\n<!-- c --><a x=\"1 &amp; &#x41; &#65;\" y='&lt;'><b/>t<![CDATA[<c>]]></a> trailing <"), "" },
+        { "a processing instruction before the root", "<?xml version=\"1.0\"?><?other?><a/>", "" },
+        { "nesting at the limit", bytesOf (deep ("<a>", 64)), "" },
+        { "nesting past the limit", bytesOf (deep ("<a>", 65)), "nested deeper than 64 levels" },
+        { "300,000 open elements", bytesOf (deep ("<a>", 300000)), "nested deeper than 64 levels" },
+        { "more than the limit allows", bytesOf (deep ("<a/>", 300000)), "larger than 1048576 bytes" },
+        { "closed elements do not add up", bytesOf (deep ("<a></a>", 10000)), "" },
+        { "self-closed elements do not nest", bytesOf ("<r>" + deep ("<a/>", 10000) + "</r>"), "" },
+        { "a processing instruction followed by text", "<plugins><?x?>b</plugins>", "processing instruction inside an element" },
+        { "a processing instruction between elements", "<plugins><?x?><a/></plugins>", "processing instruction inside an element" },
+        { "a document type", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>", "document type declarations are not read" },
+        { "an entity of its own, kept as its name", "<a>&e;</a>", "" },
+        { "a reference to a surrogate", "<a>&#xD800;</a>", "malformed character reference" },
+        { "a reference past Unicode", "<a x=\"&#1114112;\"/>", "malformed character reference" },
+        { "a reference to zero", "<a>&#0;</a>", "malformed character reference" },
+        { "a reference without end", "<a>&#x41</a>", "malformed character reference" },
+        { "text in a tag", "<a \"x\"/>", "malformed tag" },
+        { "a tag without a name", "<a>< b/></a>", "malformed tag" },
+        { "an attribute without a value", "<a x/>", "malformed attribute" },
+        { "bytes that are not UTF-8", invalidUtf8, "not UTF-8 text" },
+        { "a zero byte", std::string ("<a>\0</a>", 8), "holds a zero byte" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutsideText::checkXml (c.text.data(), c.text.size(), limits), juce::String (c.error)) << c.name;
+}
+
+// JUCE's single-line writer, which its properties file uses on every stored element as it
+// loads it, dereferences a null line break for an element with long attributes after text.
+TEST (OutsideText, ElementsAfterTextCanBeRefused)
+{
+    constexpr OutsideText::Limits stored { 1024, 64, false };
+
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "<a>t<b/></a>", "element after text" },
+        { "<a><![CDATA[]]><b/></a>", "element after text" },
+        { "<a>&amp;<b/></a>", "element after text" },
+        { "<a> \n <b/> <!-- c --> <c>t</c><d/>t</a>", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), stored), juce::String (c.error)) << c.text;
+        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), limits), juce::String()) << c.text;
+    }
+}
+
+TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "an answer", R"({"a":[1,{"b":"]}"}],'c':'[[{{\'','d':"\"[["})", "" },
+        { "arrays at the limit", bytesOf (deep ("[", 64)), "" },
+        { "200,000 arrays", bytesOf (deep ("[", 200000)), "nested deeper than 64 levels" },
+        { "200,000 objects", bytesOf (deep ("{\"a\":", 200000)), "nested deeper than 64 levels" },
+        { "closed arrays do not add up", bytesOf (deep ("[]", 100000)), "" },
+        { "closing brackets do not make room", bytesOf (deep ("]", 100) + deep ("[", 65)), "nested deeper than 64 levels" },
+        { "bytes that are not UTF-8", invalidUtf8, "not UTF-8 text" },
+        // JUCE's reader of numbers overflows past 18 digits before the point and 9 in the exponent.
+        { "a number of 18 digits", "[-123456789012345678, 1e-12345678, 2E+12345678]", "" },
+        { "a number of 19 digits", "[1234567890123456789]", "number with too many digits" },
+        { "an exponent of 9 digits", "[5448000200000002e123456789]", "number with too many digits" },
+        { "a long fraction", "[0.123456789012345678901234]", "" },
+        { "long digits in a text", "[\"12345678901234567890123\"]", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutsideText::checkJson (c.text.data(), c.text.size(), limits), juce::String (c.error)) << c.name;
+
+    const auto deepObjects = OutsideText::parseJson (deep ("{\"a\":", 200000), { 16 * 1024 * 1024, 64 });
+    EXPECT_TRUE (deepObjects.failed());
+    EXPECT_TRUE (deepObjects.refused);
+    EXPECT_EQ (deepObjects.error, "nested deeper than 64 levels");
+
+    const auto answer = OutsideText::parseJson (R"({"a":[1,2]})", limits);
+    ASSERT_FALSE (answer.failed());
+    EXPECT_EQ ((int) answer.value["a"][1], 2);
+}
+
+TEST (OutsideText, OnlyUtf8BecomesAString)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool valid;
+        std::string replaced;
+    };
+
+    const Case cases[] = {
+        { "plain", true, "plain" },
+        { "\xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb9", true, "\xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+        { "a\x80z", false, "a\xef\xbf\xbdz" },
+        { "\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd" },                    // overlong
+        { "\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },    // surrogate
+        { "\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // past U+10FFFF
+        { "end\xe2\x82", false, "end\xef\xbf\xbd\xef\xbf\xbd" },              // cut short
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (OutsideText::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
+
+        const auto replaced = OutsideText::fromUtf8Replacing (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (bytesOf (replaced), c.replaced);
+
+        const auto checked = OutsideText::fromUtf8 (c.bytes.data(), c.bytes.size(), 100);
+        EXPECT_EQ (checked.failed(), ! c.valid);
+    }
+
+    const auto repaired = OutsideText::fromUtf8Replacing (invalidUtf8.data(), invalidUtf8.size());
+    EXPECT_TRUE (isValidUtf8String (repaired));
+    EXPECT_TRUE (repaired.startsWith ("s<?xmll>"));
+
+    EXPECT_EQ (OutsideText::fromUtf8 ("\xef\xbb\xbfx", 4, 100).text, "x");
+    EXPECT_EQ (OutsideText::fromUtf8 ("12345", 5, 4).error, "larger than 4 bytes");
+}
+
+TEST (OutsideText, HeadsAreBounded)
+{
+    EXPECT_EQ (OutsideText::head ("short", 10), "short");
+    EXPECT_EQ (OutsideText::head ("exactly10!", 10), "exactly10!");
+    EXPECT_EQ (OutsideText::head (juce::String::fromUTF8 ("\xc3\xbc\xc3\xbc\xc3\xbc"), 2),
+               juce::String::fromUTF8 ("\xc3\xbc\xc3\xbc... (2 more bytes)"));
+    EXPECT_EQ (OutsideText::head (deep ("x", 1000000)), deep ("x", OutsideText::defaultHeadLength) + "... (998000 more bytes)");
+}
+
+TEST (OutsideText, StreamsAreReadNoFurtherThanTheLimit)
+{
+    // An endless source: the reader must stop by itself.
+    struct Endless final : juce::InputStream
+    {
+        juce::int64 getTotalLength() override           { return -1; }
+        bool isExhausted() override                     { return false; }
+        juce::int64 getPosition() override              { return position; }
+        bool setPosition (juce::int64) override         { return false; }
+
+        int read (void* buffer, int bytes) override
+        {
+            std::memset (buffer, 'x', (size_t) bytes);
+            position += bytes;
+            return bytes;
+        }
+
+        juce::int64 position = 0;
+    };
+
+    Endless endless;
+    const auto text = OutsideText::readStream (endless, 1024 * 1024);
+    EXPECT_EQ (text.error, "larger than 1048576 bytes");
+    EXPECT_LE (endless.position, 1024 * 1024 + 65536);
+}
+
+//==============================================================================
+namespace
+{
+class StoredSettings : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TemporaryFolder folder;
+};
+
+const char* const settingsHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+} // namespace
+
+// A settings file that JUCE would never finish reading, or would crash on, is set aside; the
+// program starts with fresh settings and the file is kept for the user.
+TEST_F (StoredSettings, AnUnreadableSettingsFileIsSetAside)
+{
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        bool setAside;
+    };
+
+    const Case cases[] = {
+        { "a list with a processing instruction", std::string (settingsHeader)
+              + "<VALUE name=\"pluginList\"><plugins><?x?>b</plugins></VALUE></PROPERTIES>", true },
+        { "elements nested 300,000 deep", std::string (settingsHeader) + "<VALUE name=\"pluginList\">"
+              + bytesOf (deep ("<a>", 300000)) + "</VALUE></PROPERTIES>", true },
+        { "bytes that are not UTF-8", std::string (settingsHeader) + "<VALUE name=\"x\" val=\"" + invalidUtf8 + "\"/></PROPERTIES>", true },
+        { "the 16 bytes alone", invalidUtf8, true },
+        { "JUCE's compressed binary form", std::string ("CPRP\x01\x00\x00\x00", 8) + "\x1f\x8b", true },
+        { "an element with long attributes after text", std::string (settingsHeader) + "<VALUE name=\"pluginList\"><Plugins>text"
+              + "<PluginDescription name=\"A\" format=\"VST3\" manufacturer=\"Maker\" version=\"1\" category=\"Instrument|Synth\""
+              + " descriptiveName=\"A long descriptive name\" file=\"/p/a.vst3\"/></Plugins></VALUE></PROPERTIES>", true },
+        { "the settings element far from the start", bytesOf ("<!--" + deep (" ", 9000) + "-->") + settingsHeader + "</PROPERTIES>", true },
+        // Refused only when the value is read: the list's own reader and JUCE's behind it.
+        { "an escaped list with a processing instruction", std::string (settingsHeader)
+              + "<VALUE name=\"pluginList\" val=\"&lt;plugins&gt;&lt;?x?&gt;b&lt;/plugins&gt;\"/>"
+              + "<VALUE name=\"brandList\" val=\"&lt;Brands&gt;&lt;?x?&gt;b&lt;/Brands&gt;\"/></PROPERTIES>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+        const auto file = properties.getStorageParameters().getDefaultFile();
+        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+        aside.deleteFile();
+        ASSERT_TRUE (file.replaceWithData (c.contents.data(), c.contents.size()));
+
+        {
+            StoredInformation stored (properties, folder.getFolder());
+            pumpMessages();
+
+            EXPECT_EQ (stored.getPluginList().size(), 0) << c.name;
+            EXPECT_TRUE (stored.getBrandList().getBrands().empty()) << c.name;
+            EXPECT_EQ (aside.existsAsFile(), c.setAside) << c.name;
+
+            if (c.setAside)
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (aside.loadFileAsData (kept));
+                EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.contents) << c.name;
+            }
+        }
+
+        properties.closeFiles();
+    }
+}
+
+TEST (PluginListText, HostileListTextsAreNotRead)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const juce::String cases[] = {
+        "<plugins><?x?>b</plugins>",
+        "<Plugins version=\"1\"><?x?> <PluginInformation/></Plugins>",
+        deep ("<a>", 300000),
+        "<!DOCTYPE a [<!ENTITY e \"<a>&e;</a>\">]><Plugins>&e;</Plugins>",
+    };
+
+    for (const auto& text : cases)
+    {
+        PluginList list;
+        EXPECT_FALSE (list.fromXmlText (text)) << text.substring (0, 40);
+        EXPECT_EQ (list.size(), 0);
+    }
+}
