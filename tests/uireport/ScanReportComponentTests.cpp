@@ -62,6 +62,7 @@ ScanReport makeViewReport (bool withChanges, bool withErrors)
 
     if (withErrors)
     {
+        listed.push_back (named (9, "VST3", "1.5", "EQ", "/v/eq-new.vst3")); // known already: no change
         files.push_back (FileScanResult::failed (juce::File ("/v/crash.vst3"), juce::Time(), juce::RelativeTime(), "segfault in init"));
         files.push_back (scannedFile ("/v/eq-old.vst3", { named (9, "VST3", "1.0", "EQ", "/v/eq-old.vst3") }));
         files.push_back (scannedFile ("/v/eq-new.vst3", { named (9, "VST3", "1.5", "EQ", "/v/eq-new.vst3") }));
@@ -117,6 +118,21 @@ juce::TableListBox& tableOf (juce::Component& view, const juce::String& name)
     return *table;
 }
 
+/** Runs the action of the menu item with that text, as choosing it would. */
+bool invoke (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        if (it.getItem().text == text && it.getItem().isEnabled && it.getItem().action != nullptr)
+        {
+            it.getItem().action();
+            return true;
+        }
+    }
+
+    return false;
+}
+
 juce::File pictureFile (const juce::String& name)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
@@ -159,7 +175,9 @@ TEST_F (ScanReportViewTest, ButtonsFollowWhatTheReportHolds)
         ASSERT_TRUE (runMessagesUntil ([&] { return results.size() == (c.syncEnabled ? 2u : 1u); }));
         EXPECT_EQ (results[0], ScanReportComponent::Result::close);
         if (c.syncEnabled)
+        {
             EXPECT_EQ (results[1], ScanReportComponent::Result::sync);
+        }
     }
 }
 
@@ -345,9 +363,7 @@ TEST_F (ScanReportViewTest, EveryErrorRowOpensItsScanLog)
             if (how == 0)
                 model.showLogForRow (c.row);
             else
-                for (juce::PopupMenu::MenuItemIterator it (model.createMenuForRow (c.row)); it.next();)
-                    if (it.getItem().text == "Show log")
-                        it.getItem().action();
+                ASSERT_TRUE (invoke (model.createMenuForRow (c.row), "Show log"));
 
             auto* window = waitForModal<juce::DialogWindow>();
             ASSERT_NE (window, nullptr) << c.path;
@@ -363,9 +379,7 @@ TEST_F (ScanReportViewTest, EveryErrorRowOpensItsScanLog)
     }
 
     // The scan error's path goes to the clipboard as it is.
-    for (juce::PopupMenu::MenuItemIterator it (model.createMenuForRow (0)); it.next();)
-        if (it.getItem().text == "Copy file path to clipboard")
-            it.getItem().action();
+    ASSERT_TRUE (invoke (model.createMenuForRow (0), "Copy file path to clipboard"));
 
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "/v/crash.vst3");
 
