@@ -6,6 +6,7 @@
 #include "support/WindowDriver.h"
 
 #include "zarvo/ui/BadgeButton.h"
+#include "zarvo/ui/LookAndFeel.h"
 #include "zarvo/ui/PluginChangesComponent.h"
 #include "zarvo/ui/PluginErrorsComponent.h"
 #include "zarvo/ui/ScanLog.h"
@@ -44,6 +45,17 @@ public:
 
 private:
     std::optional<std::string> previous;
+};
+
+/** The program's look and feel as the default while it lives. */
+class ScopedLookAndFeel final
+{
+public:
+    ScopedLookAndFeel()  { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+private:
+    zarvo::LookAndFeel lookAndFeel;
 };
 
 /** One added, one updated and one removed plug-in when `withChanges`; a failed file and a
@@ -99,9 +111,11 @@ protected:
     void TearDown() override
     {
         dismissAllModals();
+        runMessagesFor (20); // windows posted for deletion go before the look and feel they use
     }
 
     const juce::ScopedJuceInitialiser_GUI gui;
+    ScopedLookAndFeel lookAndFeel;
     TemporaryFolder folder;
     juce::File desktop = folder / "home/Desktop";
     ScopedHome scopedHome { folder / "home" };
@@ -166,6 +180,20 @@ TEST_F (ScanReportViewTest, ButtonsFollowWhatTheReportHolds)
         EXPECT_LT (close.getRight(), sync.getX());
         EXPECT_GT (save.getX(), view.getWidth() / 2);
         EXPECT_LE (close.getBottom(), 72);
+
+        // Below the 70-high button strip and a 20 gap: changes 60 %, an 8-high bar, errors the rest.
+        const auto changesPane = find<PluginChangesComponent> (view)->getBounds();
+        const auto bar = find<juce::StretchableLayoutResizerBar> (view)->getBounds();
+        const auto errorsPane = find<PluginErrorsComponent> (view)->getBounds();
+        const auto space = view.getHeight() - 4 - 70 - 20;
+        EXPECT_EQ (changesPane.getY(), 2 + 70 + 20);
+        EXPECT_NEAR (changesPane.getHeight(), 0.6 * (space - 8), 2.0);
+        EXPECT_EQ (bar.getY(), changesPane.getBottom());
+        EXPECT_EQ (bar.getHeight(), 8);
+        EXPECT_EQ (errorsPane.getY(), bar.getBottom());
+        EXPECT_EQ (errorsPane.getBottom(), view.getHeight() - 2);
+        EXPECT_EQ (changesPane.getX(), 2);
+        EXPECT_EQ (changesPane.getWidth(), view.getWidth() - 4);
 
         results.clear();
         find<juce::TextButton> (view, "Close")->triggerClick();
@@ -260,7 +288,14 @@ TEST_F (ScanReportViewTest, TabsFilterTheChangesAndKeepTheSort)
     if (changes.getNumRows() > 0)
         changes.selectRow (1);
 
-    auto picture = view.createComponentSnapshot (view.getLocalBounds());
+    // The view is transparent: in the program the component stack's background shows through.
+    juce::Image picture (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (zarvo::LookAndFeel::windowBackgroundColour);
+        view.paintEntireComponent (g, true);
+    }
+
     juce::FileOutputStream out (pictureFile ("scan-report-view.png"));
     ASSERT_TRUE (out.openedOk());
     out.setPosition (0);
