@@ -1,19 +1,29 @@
 // How fast the VST3 scanner gets through many bundles with one scanner program per
-// file on its thread pool, against the same bundles scanned one after another inside
-// this process by JUCE's own VST3 host; and what one scanner program run costs.
+// file on its thread pool, against the same bundles scanned inside this process by
+// JUCE's own VST3 host and by the scanner program's own probe; what one scanner
+// program run costs; how the scan fares from a parent that holds much memory, with
+// either containment of the children, when cancelled, and among hanging modules.
 //
 // The bundles are copies of a plug-in made by JUCE's plug-in wrapper. A second set
 // mixes ten hanging modules among them to count false time-outs of quick files.
 //
 // Counters: perFile_ms is wall time divided by the number of files; the child
-// figures are the wall time of one scanner program run.
+// figures are the wall time of one scanner program run; load1 is the system's
+// one-minute load average when the benchmark ended. Only figures are printed:
+// the scanner's log lines go nowhere.
 
 #include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/VST3Probe.h"
 #include "zarvo/scanner/VSTScanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace
 {
@@ -92,6 +102,56 @@ private:
     juce::File folder;
 };
 
+void recordLoad (benchmark::State& state)
+{
+    double load[1] = {};
+
+    if (::getloadavg (load, 1) == 1)
+        state.counters["load1"] = load[0];
+}
+
+using Containment = zarvo::ChildProcessRunner::Containment;
+
+const char* nameOf (Containment containment)
+{
+    return containment == Containment::pidNamespace ? "pidNamespace" : "subreaper";
+}
+
+/** Runs with the containment of the benchmark's argument, and records which one it got. */
+class ContainmentForRun final
+{
+public:
+    ContainmentForRun (benchmark::State& state, int64_t argument)
+    {
+        zarvo::ChildProcessRunner::setContainment (argument == 0 ? Containment::pidNamespace : Containment::subreaper);
+        state.SetLabel (nameOf (zarvo::ChildProcessRunner::getContainment()));
+    }
+
+    ~ContainmentForRun()
+    {
+        zarvo::ChildProcessRunner::setContainment (Containment::pidNamespace);
+    }
+};
+
+/** Memory this process holds, every page touched, as the window program holding a large list would. */
+class HeldMemory final
+{
+public:
+    explicit HeldMemory (size_t megabytes) : size (megabytes * 1024 * 1024)
+    {
+        if (size > 0)
+        {
+            block.reset (new char[size]);
+            std::memset (block.get(), 1, size);
+            benchmark::DoNotOptimize (block.get());
+        }
+    }
+
+private:
+    size_t size;
+    std::unique_ptr<char[]> block;
+};
+
 bool fixturesPresent (benchmark::State& state)
 {
     if (juce::File (scannerProgram).existsAsFile() && synthBundle.isDirectory())
@@ -121,8 +181,12 @@ void ScannerProgramVersion (benchmark::State& state)
 
     const juce::String arguments[] = { "--version" };
 
+    const ContainmentForRun containment (state, state.range (0));
+
     for (auto _ : state)
         benchmark::DoNotOptimize (runScannerProgram (arguments));
+
+    recordLoad (state);
 }
 
 void ScannerProgramOneBundle (benchmark::State& state)
@@ -130,10 +194,13 @@ void ScannerProgramOneBundle (benchmark::State& state)
     if (! fixturesPresent (state))
         return;
 
+    const ContainmentForRun containment (state, state.range (0));
     const juce::String arguments[] = { "vst", BundleCopies::get().bundles.front().getFullPathName() };
 
     for (auto _ : state)
         benchmark::DoNotOptimize (runScannerProgram (arguments));
+
+    recordLoad (state);
 }
 
 void VSTScannerChildProcesses (benchmark::State& state)
@@ -141,6 +208,8 @@ void VSTScannerChildProcesses (benchmark::State& state)
     if (! fixturesPresent (state))
         return;
 
+    const ContainmentForRun containment (state, state.range (0));
+    const HeldMemory held ((size_t) state.range (1));
     const auto& files = BundleCopies::get().bundles;
     int failures = 0, threads = 0;
 
@@ -158,9 +227,92 @@ void VSTScannerChildProcesses (benchmark::State& state)
 
     state.counters["files"] = (double) files.size();
     state.counters["threads"] = threads;
+    state.counters["parentMB"] = (double) state.range (1);
     state.counters["notScanned"] = failures;
     state.counters["perFile_ms"] = benchmark::Counter ((double) files.size() * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recordLoad (state);
+}
+
+/** The scanner program's own probe over the same files inside this process, one after
+    another (argument 1) or spread over as many threads as the scanner's pool has. */
+void InProcessProbeLoop (benchmark::State& state)
+{
+    if (! fixturesPresent (state))
+        return;
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto& files = BundleCopies::get().bundles;
+    const auto numThreads = state.range (0) > 0 ? (int) state.range (0)
+                                                : zarvo::VSTScanner ({}, {}, {}).getNumThreads();
+    std::atomic<int> found { 0 };
+
+    for (auto _ : state)
+    {
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            threads.emplace_back ([&]
+            {
+                for (auto i = next++; i < files.size(); i = next++)
+                    found += (int) zarvo::probeVST3FileInProcess (files[i].getFullPathName()).descriptions.size();
+            });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    state.counters["files"] = (double) files.size();
+    state.counters["threads"] = numThreads;
+    state.counters["found"] = found.load();
+    state.counters["perFile_ms"] = benchmark::Counter ((double) files.size() * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recordLoad (state);
+}
+
+/** How long a scan takes to return after cancel, while every pool thread waits on a
+    hanging module; the figure is the slowest of the iterations. */
+void VSTScannerCancel (benchmark::State& state)
+{
+    if (! fixturesPresent (state))
+        return;
+
+    if (! hangingModule.exists())
+    {
+        state.SkipWithError ("the hanging module fixture has not been built");
+        return;
+    }
+
+    const ContainmentForRun containment (state, state.range (0));
+    const auto& all = BundleCopies::get().withHanging;
+    const std::vector<juce::File> hanging (all.end() - numHanging, all.end());
+    double slowest = 0.0;
+
+    for (auto _ : state)
+    {
+        zarvo::VSTScanner scanner ({}, {}, zarvo::VSTScanner::makeFileScanner (scannerProgram));
+        scanner.setTimeout (60000);
+
+        std::atomic<double> cancelledAt { 0.0 };
+        std::thread canceller ([&]
+        {
+            juce::Thread::sleep (300);
+            cancelledAt = juce::Time::getMillisecondCounterHiRes();
+            scanner.cancel();
+        });
+
+        scanner.scan (hanging);
+        const auto returned = juce::Time::getMillisecondCounterHiRes();
+        canceller.join();
+
+        slowest = juce::jmax (slowest, returned - cancelledAt.load());
+    }
+
+    state.counters["cancelToReturn_ms"] = slowest;
+    recordLoad (state);
 }
 
 void InProcessJuceLoop (benchmark::State& state)
@@ -188,6 +340,7 @@ void InProcessJuceLoop (benchmark::State& state)
     state.counters["found"] = found;
     state.counters["perFile_ms"] = benchmark::Counter ((double) files.size() * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recordLoad (state);
 }
 
 void VSTScannerWithHangingModules (benchmark::State& state)
@@ -201,6 +354,7 @@ void VSTScannerWithHangingModules (benchmark::State& state)
         return;
     }
 
+    const ContainmentForRun containment (state, state.range (1));
     const auto& files = BundleCopies::get().withHanging;
     int falseTimeOuts = 0, hangsCaught = 0;
 
@@ -223,15 +377,41 @@ void VSTScannerWithHangingModules (benchmark::State& state)
     state.counters["files"] = (double) files.size();
     state.counters["falseTimeOuts"] = falseTimeOuts;
     state.counters["hangsCaught"] = hangsCaught;
+    recordLoad (state);
 }
+
+/** Drops every log line, so that the output holds only figures. */
+class SilentLogger final : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
 
 } // namespace
 
 // Wall time is what a user waits for; the pool's threads do their work in children.
-BENCHMARK (ScannerProgramVersion)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (20);
-BENCHMARK (ScannerProgramOneBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (20);
-BENCHMARK (VSTScannerChildProcesses)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+// Arguments: containment (0 PID namespace, 1 subreaper), then megabytes the parent holds.
+BENCHMARK (ScannerProgramVersion)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
+BENCHMARK (ScannerProgramOneBundle)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
+BENCHMARK (VSTScannerChildProcesses)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 500 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (InProcessProbeLoop)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (InProcessJuceLoop)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
-BENCHMARK (VSTScannerWithHangingModules)->Arg (5000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (VSTScannerCancel)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
+BENCHMARK (VSTScannerWithHangingModules)->Args ({ 5000, 0 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    SilentLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}

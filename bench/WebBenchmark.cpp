@@ -86,10 +86,10 @@ void readReportAnswer (benchmark::State& state)
 // The stand-in runs as a child process on a free port for as long as the benchmark runs.
 void reportRoundTrip (benchmark::State& state)
 {
-    const auto standIn = juce::File (__FILE__).getParentDirectory().getSiblingFile ("tools").getChildFile ("standin");
+    const juce::File standIn (ZARVO_BENCH_STANDIN_DIR);
     juce::ChildProcess server;
 
-    if (! server.start (juce::StringArray { "/usr/bin/python3", standIn.getChildFile ("zarvo_standin.py").getFullPathName(),
+    if (! server.start (juce::StringArray { ZARVO_BENCH_PYTHON, standIn.getChildFile ("zarvo_standin.py").getFullPathName(),
                                             "--data", standIn.getChildFile ("testdata").getFullPathName(), "--quiet", "--port", "0" },
                         juce::ChildProcess::wantStdOut))
     {

@@ -12,6 +12,9 @@ packages=(
     # The default sans-serif of the user interface where Verdana is absent, so text
     # widths are the same on every machine.
     fonts-dejavu-core
+    # The embedded browser's helper program, WebKit's page sandbox, and the real
+    # clicks of its tests.
+    libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
 )
 
 missing=()
@@ -21,9 +24,42 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# Another apt-get or dpkg (an unattended upgrade, a second setup) may hold the package
+# locks for a while: wait for it, up to lock_wait_seconds, instead of failing at once.
+lock_wait_seconds=${ZARVO_APT_LOCK_WAIT:-600}
+
+apt_get() {
+    local deadline=$((SECONDS + lock_wait_seconds)) told=0 log status
+    log=$(mktemp)
+
+    while true; do
+        status=0
+        apt-get -o DPkg::Lock::Timeout="$lock_wait_seconds" "$@" 2> >(tee "$log" >&2) || status=$?
+        wait   # for tee, so the log is complete
+
+        if ((status == 0)); then
+            rm -f "$log"
+            return 0
+        fi
+
+        if ! grep -qE 'Could not get lock|Unable to acquire|Unable to lock' "$log" || ((SECONDS >= deadline)); then
+            rm -f "$log"
+            ((status != 0)) && [[ $told == 1 ]] && echo "apt-get: the lock was still held after ${lock_wait_seconds} s" >&2
+            return "$status"
+        fi
+
+        if ((told == 0)); then
+            echo "Another package manager holds the apt lock; waiting for it (up to ${lock_wait_seconds} s)..." >&2
+            told=1
+        fi
+
+        sleep 5
+    done
+}
+
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    apt_get update
+    apt_get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -125,7 +125,7 @@ TEST (ClapScanner, ScansEveryModuleOfATreeOnceEachInItsOwnRun)
         { upper, scanned, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<plugins/>", 0 },
         { bogus, failed, "Scan failed with exit code 2:\nFailed to load CLAP module ", 0 },
         { refusing, failed, "Scan failed with exit code 2:\nCLAP module refused to initialise: ", 0 },
-        { crashing, failed, "Scan failed with exit code 139:\n", 0 },
+        { crashing, failed, "Scan failed with exit code 139: killed by signal 11 (SIGSEGV)\n", 0 },
         { hanging, timedOut, "Scan timed out", 0 },
     };
 

@@ -2,6 +2,8 @@
 
 #include "zarvo/data/PluginInformation.h"
 
+#include "support/Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace zarvo;

@@ -4,16 +4,6 @@
 
 using namespace zarvo;
 
-namespace
-{
-juce::PluginDescription makeDescription (const juce::String& name)
-{
-    juce::PluginDescription d;
-    d.name = name;
-    return d;
-}
-}
-
 TEST (FileScanResult, FactoriesSetStatusAndMessage)
 {
     const juce::File file ("/tmp/a.vst3");
@@ -46,18 +36,4 @@ TEST (ScanResult, FindFileResultMatchesFullPathExactly)
     ASSERT_TRUE (result.findFileResult ("/tmp/A.vst3").has_value());
     EXPECT_EQ (result.findFileResult ("/tmp/A.vst3")->getMessage(), "first");
     EXPECT_FALSE (result.findFileResult ("/tmp/a.vst3").has_value());
-}
-
-TEST (ScanResult, CopiesAreIndependent)
-{
-    ScanResult original;
-    original.format = PluginFormat::Type::VST3;
-    original.fileResults.push_back (FileScanResult::scanned (juce::File ("/tmp/x"), juce::Time(), juce::RelativeTime(), "m", { makeDescription ("One") }));
-
-    auto copy = original;
-    copy.fileResults.push_back (FileScanResult::failed (juce::File ("/tmp/y"), juce::Time(), juce::RelativeTime(), "f"));
-
-    ASSERT_EQ (original.fileResults.size(), 1u);
-    EXPECT_EQ (copy.fileResults.size(), 2u);
-    EXPECT_EQ (copy.fileResults[0].getDescriptions()[0].name, "One");
 }

@@ -1,4 +1,5 @@
 #include "zarvo/data/Version.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,4 +45,10 @@ TEST (Version, ComparesFieldByFieldAsNumbers)
     EXPECT_LT (Version ("-1.0"), Version ("0.0.0.0"));
     EXPECT_LT (Version ("1.9.9.9"), Version ("2"));
     EXPECT_GT (Version ("1.10"), Version ("1.2"));
+}
+
+TEST (Version, FailureMessagesShowTheFourParts)
+{
+    EXPECT_EQ (::testing::PrintToString (Version ("1.2.3.4")), "1.2.3.4");
+    EXPECT_EQ (::testing::PrintToString (Version ("2.1b")), "2.1.0.0");
 }

@@ -75,6 +75,40 @@ TEST_F (WebImageCacheTest, DownloadsOnceThenServesTheImage)
     EXPECT_EQ (callbacks.load(), 1);
 }
 
+TEST_F (WebImageCacheTest, PostedCallbacksNeverReachAGoneCacheOrACallbackTakenBack)
+{
+    const juce::URL url ("https://images.invalid/logo.png");
+    const auto png = makePng (4);
+    ASSERT_TRUE ((folder / "images").createDirectory());
+    ASSERT_TRUE ((folder / "images").getChildFile (WebImageCache::getCacheKey (url)).replaceWithData (png.getData(), png.getSize()));
+
+    // Each case lets the worker read the cached file and post its call, then takes the
+    // owner's callback away (by clearing it, or with the whole cache) before the message
+    // loop runs; the call then arrives to nothing.
+    for (const auto destroyCache : { false, true })
+    {
+        std::atomic<int> calls { 0 };
+        auto cache = std::make_unique<WebImageCache> (folder / "images");
+        cache->setImageLoadedCallback ([&calls] { ++calls; });
+        cache->getImage (url);
+
+        // The image is stored just before the call is posted.
+        for (int i = 0; i < 5000 && ! cache->getImage (url).isValid(); ++i)
+            juce::Thread::sleep (1);
+
+        ASSERT_TRUE (cache->getImage (url).isValid());
+        juce::Thread::sleep (50);
+
+        if (destroyCache)
+            cache.reset();
+        else
+            cache->setImageLoadedCallback ({});
+
+        pumpMessages (200);
+        EXPECT_EQ (calls.load(), 0) << (destroyCache ? "cache destroyed" : "callback cleared");
+    }
+}
+
 TEST_F (WebImageCacheTest, UndecodableAnswersAreDropped)
 {
     LocalHttpServer server;

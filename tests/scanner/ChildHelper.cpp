@@ -1,5 +1,6 @@
 // A small program that the runner tests start as a child, one behaviour per mode.
 #include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 namespace
@@ -28,6 +30,14 @@ void writeAll (int fd, const std::string& text)
 
         done += (size_t) written;
     }
+}
+
+/** The process id as the test sees it: inside a PID namespace getpid() gives the
+    namespace's own number, but /proc is the test's. */
+pid_t outerPid()
+{
+    char link[32] = {};
+    return ::readlink ("/proc/self", link, sizeof (link) - 1) > 0 ? (pid_t) std::atoi (link) : ::getpid();
 }
 
 void writePidFile (const char* path, pid_t pid)
@@ -150,7 +160,7 @@ int main (int argc, char** argv)
 
     if (mode == "hang")         // hang <pid file>: writes its pid, prints, never ends
     {
-        writePidFile (arg (1).c_str(), ::getpid());
+        writePidFile (arg (1).c_str(), outerPid());
         writeAll (STDOUT_FILENO, "hanging");
         sleepForever();
     }
@@ -162,22 +172,28 @@ int main (int argc, char** argv)
         if (pid == 0)
         {
             // The grandchild keeps its copy of standard output, as a careless plug-in would.
+            writePidFile (arg (1).c_str(), outerPid());
             sleepForever();
         }
 
-        writePidFile (arg (1).c_str(), pid);
         writeAll (STDOUT_FILENO, "started");
         sleepForever();
     }
 
     if (mode == "grandchild-exit") // grandchild-exit <pid file>: leaves a grandchild holding the pipe and ends
     {
+        const std::string pidFile = arg (1);
         const auto pid = ::fork();
 
         if (pid == 0)
+        {
+            writePidFile (pidFile.c_str(), outerPid());
             sleepForever();
+        }
 
-        writePidFile (arg (1).c_str(), pid);
+        while (::access (pidFile.c_str(), F_OK) != 0)
+            ::usleep (1000);
+
         writeAll (STDOUT_FILENO, "parent done");
         return 0;
     }
@@ -187,7 +203,7 @@ int main (int argc, char** argv)
         writeAll (STDOUT_FILENO, "closing");
         ::close (STDOUT_FILENO);
         ::close (STDERR_FILENO);
-        writePidFile (arg (1).c_str(), ::getpid());
+        writePidFile (arg (1).c_str(), outerPid());
         sleepForever();
     }
 
@@ -199,22 +215,115 @@ int main (int argc, char** argv)
 
     if (mode == "grandchild-flood") // grandchild-flood <pid file>: leaves a grandchild writing without end
     {
+        const std::string pidFile = arg (1);
         const auto pid = ::fork();
 
         if (pid == 0)
+        {
+            writePidFile (pidFile.c_str(), outerPid());
+
             for (;;)
                 writeAll (STDOUT_FILENO, std::string (4096, 'x'));
+        }
 
-        writePidFile (arg (1).c_str(), pid);
+        while (::access (pidFile.c_str(), F_OK) != 0)
+            ::usleep (1000);
+
         writeAll (STDOUT_FILENO, "parent done");
         return 0;
     }
 
     if (mode == "parent")       // parent <own pid file> <child pid file>: runs "hang" through the runner
     {
-        writePidFile (arg (1).c_str(), ::getpid());
+        writePidFile (arg (1).c_str(), outerPid());
         const juce::String childArgs[] = { "hang", juce::String (arg (2)) };
         zarvo::ChildProcessRunner::run (juce::String (argv[0]), childArgs, [] { return false; }, 1);
+        return 0;
+    }
+
+    if (mode == "runner")       // runner <own pid file> <mode> <args...>: runs that mode through the runner
+    {
+        writePidFile (arg (1).c_str(), outerPid());
+        std::vector<juce::String> childArgs;
+
+        for (size_t i = 2; i < args.size(); ++i)
+            childArgs.emplace_back (args[i]);
+
+        const auto result = zarvo::ChildProcessRunner::run (juce::String (argv[0]), childArgs, [] { return false; }, 1);
+        writeAll (STDOUT_FILENO, result.output.toStdString());
+        return 0;
+    }
+
+    // escape <kind> <folder> <then>: starts a process that tries to outlive the run, as a
+    // hostile plug-in would, and writes the pid of each process it makes into the folder.
+    // kind: "fork" (a child in our group), "setsid" (a child in a session of its own),
+    // "double-fork" (a child in its own session forks a grandchild and ends, so the
+    // grandchild is an orphan). then: "exit" or "hang".
+    if (mode == "escape")
+    {
+        const auto kind = arg (1);
+        const auto folder = arg (2);
+        const auto marker = folder + "/escaped.pid";
+
+        writePidFile ((folder + "/main.pid").c_str(), outerPid());
+
+        if (::fork() == 0)
+        {
+            if (kind != "fork")
+                ::setsid();
+
+            if (kind == "double-fork")
+            {
+                if (::fork() == 0)
+                {
+                    ::setsid();
+                    writePidFile (marker.c_str(), outerPid());
+                    sleepForever();
+                }
+
+                ::_exit (0);
+            }
+
+            writePidFile (marker.c_str(), outerPid());
+            sleepForever();
+        }
+
+        while (::access (marker.c_str(), F_OK) != 0)
+            ::usleep (1000);
+
+        writeAll (STDOUT_FILENO, "escaped");
+
+        if (arg (3) == "hang")
+            sleepForever();
+
+        return 0;
+    }
+
+    if (mode == "flood")        // writes without end
+    {
+        const std::string block (65536, 'f');
+
+        for (;;)
+            writeAll (STDOUT_FILENO, block);
+    }
+
+    if (mode == "invalid-utf8") // bytes that are not UTF-8, between two words
+    {
+        writeAll (STDOUT_FILENO, std::string ("s<?xmll>\x80\xff\xff\xff\x3e\xff\x3e\x3e end", 21));
+        return 0;
+    }
+
+    // private-temp <then>: makes a private temporary folder with a file in it, prints the
+    // folder's path, then "exit" (removing it) or "hang" (to be killed with it in place).
+    if (mode == "private-temp")
+    {
+        const zarvo::PrivateTemporaryFolder temporary;
+        temporary.getFolder().getChildFile ("plug-in.tmp").replaceWithText ("left");
+        writeAll (STDOUT_FILENO, temporary.getFolder().getFullPathName().toStdString());
+
+        if (arg (1) == "hang")
+            sleepForever();
+
         return 0;
     }
 

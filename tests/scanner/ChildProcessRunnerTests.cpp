@@ -1,4 +1,5 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/scanner/ScannerChildAnswer.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -305,4 +306,214 @@ TEST (ChildProcessRunner, ChildDiesWhenTheProgramThatRanItIsKilled)
 
     EXPECT_TRUE (waitUntil ([&] { return ! isProcessAlive (child); }));
     parent.join();
+}
+
+//==============================================================================
+namespace
+{
+/** Sets the runner's containment for one test and restores the system's choice after it. */
+class ScopedContainment final
+{
+public:
+    explicit ScopedContainment (ChildProcessRunner::Containment c) { ChildProcessRunner::setContainment (c); }
+    ~ScopedContainment() { ChildProcessRunner::setContainment (ChildProcessRunner::Containment::pidNamespace); }
+};
+
+const char* nameOf (ChildProcessRunner::Containment c)
+{
+    return c == ChildProcessRunner::Containment::pidNamespace ? "pidNamespace" : "subreaper";
+}
+
+std::vector<ChildProcessRunner::Containment> containmentsOnThisSystem()
+{
+    std::vector<ChildProcessRunner::Containment> list { ChildProcessRunner::Containment::subreaper };
+
+    if (ChildProcessRunner::getContainment() == ChildProcessRunner::Containment::pidNamespace)
+        list.push_back (ChildProcessRunner::Containment::pidNamespace);
+
+    return list;
+}
+
+/** The pids an "escape" run wrote into its folder. */
+std::vector<pid_t> escapePids (const juce::File& folder)
+{
+    std::vector<pid_t> pids;
+
+    for (const auto* name : { "main.pid", "escaped.pid" })
+        if (folder.getChildFile (name).existsAsFile())
+            pids.push_back (readPid (folder.getChildFile (name)));
+
+    return pids;
+}
+} // namespace
+
+TEST (ChildProcessRunner, NothingAChildStartsOutlivesItsRun)
+{
+    // A run ends by itself (the program exits and leaves its escapee) or by cancel (both hang).
+    for (const auto containment : containmentsOnThisSystem())
+    {
+        const ScopedContainment scoped (containment);
+
+        for (const auto* kind : { "fork", "setsid", "double-fork" })
+        {
+            for (const auto* then : { "exit", "hang" })
+            {
+                zarvo::test::TemporaryFolder temp;
+                const auto escaped = temp / "escaped.pid";
+                const auto context = juce::String (nameOf (containment)) + " " + kind + " " + then;
+
+                const auto hangs = juce::String (then) == "hang";
+                Deadline safety (60000);
+                const auto result = runHelper ({ "escape", kind, temp.getFolder().getFullPathName(), then },
+                                               [&] { return (hangs && escaped.existsAsFile()) || safety(); });
+
+                EXPECT_FALSE (safety.expired) << context;
+                EXPECT_EQ (result.status, ChildProcessRunner::Result::ran) << context;
+
+                const auto pids = escapePids (temp.getFolder());
+                ASSERT_EQ (pids.size(), 2u) << context;
+
+                // Gone the moment run returns: nothing is left to end later.
+                for (const auto pid : pids)
+                    EXPECT_FALSE (isProcessAlive (pid)) << context << " pid " << pid;
+            }
+        }
+    }
+}
+
+TEST (ChildProcessRunner, NothingOutlivesAProgramKilledDuringARun)
+{
+    if (ChildProcessRunner::getContainment() != ChildProcessRunner::Containment::pidNamespace)
+        GTEST_SKIP() << "this system makes no PID namespaces; without them an escapee in a session "
+                        "of its own outlives a killed program";
+
+    for (const auto* kind : { "fork", "setsid", "double-fork" })
+    {
+        zarvo::test::TemporaryFolder temp;
+        const auto runnerPidFile = temp / "runner.pid";
+        const auto escaped = temp / "escaped.pid";
+
+        // The helper plays the window program: it runs the escaping program through the runner
+        // (in a namespace). It runs outside any namespace of ours itself, and the escapees carry
+        // another run's mark than its own, so only its own runner can end them.
+        const ScopedContainment helperOutsideANamespace (ChildProcessRunner::Containment::subreaper);
+
+        // Joined however the test ends: its run ends by itself once the helper is killed.
+        std::jthread program ([&]
+        {
+            Deadline safety (120000);
+            runHelper ({ "runner", runnerPidFile.getFullPathName(),
+                         "escape", kind, temp.getFolder().getFullPathName(), "hang" }, std::ref (safety));
+        });
+
+        ASSERT_TRUE (waitUntil ([&] { return escaped.existsAsFile() && runnerPidFile.existsAsFile(); }, 60000)) << kind;
+
+        const auto pids = escapePids (temp.getFolder());
+        ASSERT_EQ (pids.size(), 2u);
+
+        for (const auto pid : pids)
+            ASSERT_TRUE (isProcessAlive (pid)) << kind;
+
+        ::kill (readPid (runnerPidFile), SIGKILL);
+        program.join();
+
+        for (const auto pid : pids)
+            EXPECT_TRUE (waitUntil ([&] { return ! isProcessAlive (pid); })) << kind << " pid " << pid;
+    }
+}
+
+TEST (ChildProcessRunner, OutputPastTheLimitStopsTheRun)
+{
+    for (const auto containment : containmentsOnThisSystem())
+    {
+        const ScopedContainment scoped (containment);
+
+        Deadline safety (60000);
+        const auto result = runHelper ({ "flood" }, std::ref (safety));
+
+        EXPECT_FALSE (safety.expired);
+        EXPECT_EQ (result.status, ChildProcessRunner::Result::outputTooLarge) << nameOf (containment);
+        EXPECT_EQ (result.exitCode, -1);
+        EXPECT_EQ (result.output, juce::String::repeatedString ("f", (int) ChildProcessRunner::outputHeadSize));
+        EXPECT_TRUE (result.error.contains ("limit of 8 MB")) << result.error;
+    }
+
+    // For the scanner, such a run is a failed file that says why, and holds no more than the head.
+    const juce::File file ("/plug-ins/Flood.vst3");
+    const auto judged = zarvo::ScannerChildAnswer::judgeRun (zarvo::PluginFormat::Type::VST3, file, runHelper ({ "flood" }), juce::Time::getCurrentTime());
+
+    EXPECT_EQ (judged.getStatus(), (int32_t) zarvo::FileScanResult::Status::failed);
+    EXPECT_TRUE (judged.getMessage().startsWith ("Scan error:\nThe output passed the limit of 8 MB")) << judged.getMessage();
+    EXPECT_LT (judged.getMessage().length(), 2 * (int) ChildProcessRunner::outputHeadSize);
+
+    // Just under the limit is still a whole answer.
+    const auto under = runHelper ({ "bytes", juce::String ((int) ChildProcessRunner::maximumOutputSize) });
+    EXPECT_EQ (under.status, ChildProcessRunner::Result::ran);
+    EXPECT_EQ ((size_t) under.output.length(), ChildProcessRunner::maximumOutputSize);
+}
+
+TEST (ChildProcessRunner, OutputThatIsNotUtf8IsReplacedNotReadRaw)
+{
+    const auto result = runHelper ({ "invalid-utf8" });
+
+    EXPECT_EQ (result.status, ChildProcessRunner::Result::ran);
+    EXPECT_TRUE (result.output.startsWith ("s<?xmll>")) << result.output;
+    EXPECT_TRUE (result.output.endsWith ("> end")) << result.output;
+    EXPECT_TRUE (result.output.containsChar ((juce::juce_wchar) 0xfffd));
+    EXPECT_TRUE (result.output.toUTF8().sizeInBytes() > 0 && juce::CharPointer_UTF8::isValidString (result.output.toRawUTF8(), 1 << 20));
+}
+
+TEST (ChildProcessRunner, BehavesTheSameInEitherContainment)
+{
+    for (const auto containment : containmentsOnThisSystem())
+    {
+        const ScopedContainment scoped (containment);
+        zarvo::test::TemporaryFolder temp;
+        const auto pidFile = temp / "child.pid";
+
+        EXPECT_EQ (runHelper ({ "print", "hello", "3" }).output, "hello") << nameOf (containment);
+        EXPECT_EQ (runHelper ({ "print", "hello", "3" }).exitCode, 3) << nameOf (containment);
+        EXPECT_EQ (runHelper ({ "signal", juce::String (SIGSEGV) }).exitCode,
+                   ChildProcessRunner::signalExitCodeBase + SIGSEGV) << nameOf (containment);
+        EXPECT_EQ (runHelper ({ "signal", juce::String (SIGABRT) }).exitCode,
+                   ChildProcessRunner::signalExitCodeBase + SIGABRT) << nameOf (containment);
+        EXPECT_EQ (runHelper ({ "fds" }).output, "0 1 2 ") << nameOf (containment);
+
+        const juce::String missing[] = { "x" };
+        EXPECT_EQ (ChildProcessRunner::run ("/nonexistent/zarvo-no-such-program", missing, [] { return false; }, 1).status,
+                   ChildProcessRunner::Result::couldNotRun) << nameOf (containment);
+
+        const auto cancelled = runHelper ({ "hang", pidFile.getFullPathName() }, [&] { return pidFile.existsAsFile(); });
+        EXPECT_EQ (cancelled.output, "hanging") << nameOf (containment);
+        EXPECT_FALSE (isProcessAlive (readPid (pidFile))) << nameOf (containment);
+    }
+}
+
+TEST (ChildProcessRunner, TemporaryFoldersOfAKilledProgramGoAtTheNextStart)
+{
+    zarvo::test::TemporaryFolder temp;
+    juce::StringPairArray environment;
+    environment.set ("TMPDIR", temp.getFolder().getFullPathName());
+
+    // The first program is killed (by cancel) while its folder holds a file.
+    const auto holdsAFile = [&]
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (temp.getFolder(), true, "plug-in.tmp"))
+            return entry.getFile().existsAsFile();
+
+        return false;
+    };
+
+    runHelper ({ "private-temp", "hang" }, holdsAFile, 1, environment);
+
+    const auto leftOvers = temp.getFolder().findChildFiles (juce::File::findDirectories, false, "zarvo-scan-*");
+    ASSERT_EQ (leftOvers.size(), 1);
+    ASSERT_TRUE (holdsAFile());
+
+    // The next program clears it, and leaves nothing of its own when it ends.
+    const auto next = runHelper ({ "private-temp", "exit" }, [] { return false; }, 1, environment);
+
+    EXPECT_TRUE (next.output.startsWith (temp.getFolder().getFullPathName())) << next.output;
+    EXPECT_FALSE (leftOvers.getFirst().exists());
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

@@ -12,7 +12,7 @@ const juce::File scanned ("/plugins/Some Plugin.vst3");
 
 FileScanResult judge (const ChildProcessRunner::Result& run)
 {
-    return ScannerChildAnswer::judgeVstRun (scanned, run, juce::Time::getCurrentTime());
+    return ScannerChildAnswer::judgeRun (zarvo::PluginFormat::Type::VST3, scanned, run, juce::Time::getCurrentTime());
 }
 
 const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
@@ -68,9 +68,12 @@ TEST (ScannerChildAnswer, FailuresKeepTheirEvidence)
     const Case cases[] = {
         { ChildProcessRunner::Result::failure ("Failed to create pipe"), "Scan error:\nFailed to create pipe\nOutput:\n" },
         { ChildProcessRunner::Result::success ("", 1), "Scan failed with exit code 1:\n" },
-        { ChildProcessRunner::Result::success ("half <?xml", 139), "Scan failed with exit code 139:\nhalf <?xml" },
-        { ChildProcessRunner::Result::success ("no document", 0), "Failed to parse output:\n" },
-        { ChildProcessRunner::Result::success ("", 0), "Failed to parse output:\n" },
+        { ChildProcessRunner::Result::success ("half <?xml", 139), "Scan failed with exit code 139: killed by signal 11 (SIGSEGV)\nhalf <?xml" },
+        { ChildProcessRunner::Result::success ("", 128 + 6), "Scan failed with exit code 134: killed by signal 6 (SIGABRT)\n" },
+        { ChildProcessRunner::Result::success ("", 128 + 9), "Scan failed with exit code 137: killed by signal 9 (SIGKILL)\n" },
+        { ChildProcessRunner::Result::success ("Not a VST3 module: /x", 2), "Scan failed with exit code 2:\nNot a VST3 module: /x" },
+        { ChildProcessRunner::Result::success ("no document", 0), "The scanner program ended without an answer\nOutput:\nno document" },
+        { ChildProcessRunner::Result::success ("", 0), "The scanner program ended without an answer\nOutput:\n" },
         { ChildProcessRunner::Result::success ("x<?xml version=\"1.0\"?><plugins><PLUG", 0),
           "Failed to parse output:\n<?xml version=\"1.0\"?><plugins><PLUG" },
     };
@@ -121,4 +124,29 @@ TEST (ScannedPluginInfo, ConvertsToAPlainVST3Description)
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 0);
     EXPECT_FALSE (description.hasSharedContainer);
+}
+
+TEST (ScannerChildAnswer, OneJudgeForBothFormats)
+{
+    for (const auto format : { zarvo::PluginFormat::Type::VST3, zarvo::PluginFormat::Type::CLAP })
+    {
+        const auto result = ScannerChildAnswer::judgeRun (format, scanned, ChildProcessRunner::Result::success (document, 0),
+                                                          juce::Time::getCurrentTime());
+        ASSERT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned);
+        ASSERT_EQ (result.getDescriptions().size(), 3u);
+
+        for (const auto& description : result.getDescriptions())
+        {
+            EXPECT_EQ (description.pluginFormatName, zarvo::PluginFormat::toString (format));
+            EXPECT_EQ (description.fileOrIdentifier, scanned.getFullPathName());
+        }
+
+        const auto crashed = ScannerChildAnswer::judgeRun (format, scanned, ChildProcessRunner::Result::success ("", 139),
+                                                           juce::Time::getCurrentTime());
+        EXPECT_EQ (crashed.getMessage(), "Scan failed with exit code 139: killed by signal 11 (SIGSEGV)\n");
+    }
+
+    // Exit codes that are no signal say nothing more.
+    for (const auto code : { 1, 2, 128, 128 + 65, 259, -1 })
+        EXPECT_TRUE (ScannerChildAnswer::describeExitCode (code).isEmpty()) << code;
 }

@@ -1,3 +1,4 @@
+#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/scanner/ChildProcessRunner.h"
 #include "zarvo/scanner/VST3ClassId.h"
 #include "support/TemporaryFolder.h"
@@ -16,7 +17,7 @@ namespace fx = zarvo::fixtures;
 const juce::String program { ZARVO_SCANNER_PROGRAM };
 const juce::File fixtures { ZARVO_VST3_FIXTURES_DIR };
 const juce::String emptyDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<plugins/>\n\n";
-const juce::String versionLine = "Zarvo Plugin Scanner version 0.3.0.1-348\n";
+const juce::String versionLine = "Zarvo Plugin Scanner version " + zarvo::ProgramVersion::withBuildNumber() + "\n";
 
 juce::String bundlePath (const juce::String& name) { return fixtures.getChildFile (name + ".vst3").getFullPathName(); }
 
@@ -122,13 +123,35 @@ TEST (ScannerProgram, EmptyDocuments)
 
     for (const auto& args : { std::initializer_list<juce::String> { "aax", someFile.getFullPathName() },
                               std::initializer_list<juce::String> { "aax", temp.getFolder().getFullPathName() },
-                              std::initializer_list<juce::String> { "vst", temp.getFolder().getFullPathName() },
-                              std::initializer_list<juce::String> { "vst", "\"" + temp.getFolder().getFullPathName() + "\"" },
                               std::initializer_list<juce::String> { "vst", bundlePath ("ZarvoEmpty") } })
     {
         const auto run = runProgram (args);
         EXPECT_EQ (run.standardOutput, emptyDocument);
         EXPECT_EQ (run.exitCode, 0);
+    }
+}
+
+TEST (ScannerProgram, FileOfAnotherKindEndsWithTheReason)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto folder = temp.getFolder().getFullPathName();
+    const auto textFile = temp / "notes.txt";
+    ASSERT_TRUE (textFile.replaceWithText ("x"));
+
+    struct Case { std::initializer_list<juce::String> args; juce::String reason; };
+    const Case cases[] = {
+        { { "vst", folder }, "Not a VST3 module: " + folder },
+        { { "vst", "\"" + folder + "\"" }, "Not a VST3 module: " + folder },
+        { { "vst", textFile.getFullPathName() }, "Not a VST3 module: " + textFile.getFullPathName() },
+        { { "clap", textFile.getFullPathName() }, "CLAP" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runProgram (c.args);
+        EXPECT_EQ (run.exitCode, 2) << c.reason;
+        EXPECT_FALSE (run.standardOutput.contains ("<?xml")) << run.standardOutput;
+        EXPECT_TRUE (run.standardOutput.contains (c.reason)) << run.standardOutput;
     }
 }
 
@@ -145,7 +168,7 @@ TEST (ScannerProgram, VstDocumentDescribesEveryPlugin)
 
     struct Expected { juce::String name, category, version, instrument, uniqueId; };
     const Expected expected[] = {
-        { "Zarvo Delay", "Effect|Delay", "1.2.3", "0", idHex (fx::delayId) },
+        { "Zarvo Delay", "Fx|Delay", "1.2.3", "0", idHex (fx::delayId) },
         { "Zarvo Synth", "Instrument|Synth", "2.0.0.7", "1", idHex (fx::synthId) },
         { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Fx", "0.1", "0", idHex (fx::filterId) },
     };

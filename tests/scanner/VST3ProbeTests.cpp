@@ -93,7 +93,7 @@ TEST (VST3Probe, FactoryListsItsAudioClasses)
 
     struct Expected { juce::String name, category, version; bool instrument; fx::FixtureClassId id; };
     const Expected expected[] = {
-        { "Zarvo Delay", "Effect|Delay", "1.2.3", false, fx::delayId },
+        { "Zarvo Delay", "Fx|Delay", "1.2.3", false, fx::delayId },
         { "Zarvo Synth", "Instrument|Synth", "2.0.0.7", true, fx::synthId },
         { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Fx", "0.1", false, fx::filterId },
     };
@@ -129,8 +129,14 @@ TEST (VST3Probe, UniqueIdsMatchJuceAndModuleInfo)
 
     for (size_t i = 0; i < fromFactory.size(); ++i)
     {
-        EXPECT_EQ (fromFactory[i].uniqueId, fromJuce[(int) i]->uniqueId) << fromFactory[i].name;
-        EXPECT_EQ (fromFactory[i].deprecatedUid, fromJuce[(int) i]->deprecatedUid) << fromFactory[i].name;
+        const auto& juceDescription = *fromJuce[(int) i];
+        EXPECT_EQ (fromFactory[i].uniqueId, juceDescription.uniqueId) << fromFactory[i].name;
+        EXPECT_EQ (fromFactory[i].deprecatedUid, juceDescription.deprecatedUid) << fromFactory[i].name;
+        EXPECT_EQ (fromFactory[i].name, juceDescription.name);
+        EXPECT_EQ (fromFactory[i].category, juceDescription.category) << fromFactory[i].name;
+        EXPECT_EQ (fromFactory[i].isInstrument, juceDescription.isInstrument) << fromFactory[i].name;
+        EXPECT_EQ (fromFactory[i].version, juceDescription.version) << fromFactory[i].name;
+        EXPECT_EQ (fromFactory[i].manufacturerName, juceDescription.manufacturerName) << fromFactory[i].name;
     }
 
     // The same classes described by module information, ids written in either letter case.
@@ -161,7 +167,7 @@ TEST (VST3Probe, FactoryDetailsByInterfaceLevel)
 
     const auto level2 = scanVST3FileInProcess (bundle ("ZarvoFactory2").getFullPathName());
     ASSERT_EQ (level2.size(), 3u);
-    EXPECT_EQ (level2[0].category, "Effect|Delay");
+    EXPECT_EQ (level2[0].category, "Fx|Delay");
     EXPECT_EQ (level2[1].version, "2.0.0.7");
     EXPECT_TRUE (level2[1].isInstrument);
 
@@ -169,22 +175,26 @@ TEST (VST3Probe, FactoryDetailsByInterfaceLevel)
     const auto single = scanVST3FileInProcess (bundle ("ZarvoSingle").getFullPathName());
     ASSERT_EQ (single.size(), 1u);
     EXPECT_EQ (single[0].manufacturerName, "Single Vendor");
-    EXPECT_EQ (single[0].category, "Effect");
+    EXPECT_EQ (single[0].category, "Fx");
     EXPECT_EQ (single[0].uniqueId, uniqueIdOf (fx::singleId));
 }
 
-TEST (VST3Probe, FactoryCategoryRules)
+TEST (VST3Probe, OneCategoryRuleForFactoryAndModuleInfo)
 {
-    struct Case { const char* subCategories; const char* category; bool instrument; };
+    // The rule of JUCE's own VST3 host: the sub-categories as written, the class category
+    // when there are none, an instrument when "Instrument" appears in any letter case.
+    struct Case { juce::StringArray subCategories; const char* category; bool instrument; };
 
     const Case cases[] = {
-        { "Fx|Delay", "Effect|Delay", false },
-        { "Fx", "Effect", false },
-        { "Instrument|Fx", "Instrument|Fx", true },
-        { "fx|Delay", "fx|Delay", false },
-        { "Synth|instrument", "Synth|instrument", true },
-        { "Delay|Fx", "Delay|Fx", false },
-        { "  Fx|Reverb  ", "Effect|Reverb", false },
+        { { "Spatial", "Fx", "Up-Downmix", "Instrument" }, "Spatial|Fx|Up-Downmix|Instrument", true },
+        { { "Fx", "Delay" }, "Fx|Delay", false },
+        { { "Fx" }, "Fx", false },
+        { { "Instrument", "Fx" }, "Instrument|Fx", true },
+        { { "fx", "Delay" }, "fx|Delay", false },
+        { { "Synth", "instrument" }, "Synth|instrument", true },
+        { { "Delay", "Fx" }, "Delay|Fx", false },
+        { { "  Fx", "Reverb  " }, "Fx|Reverb", false },
+        { {}, "Audio Module Class", false },
     };
 
     Steinberg::TUID id {};
@@ -193,14 +203,47 @@ TEST (VST3Probe, FactoryCategoryRules)
 
     for (const auto& c : cases)
     {
-        const Steinberg::PClassInfo2 info2 (id, 0, "Audio Module Class", "Name", 0, c.subCategories, "Vendor", "1.0", "VST 3");
+        const auto text = c.subCategories.joinIntoString ("|");
 
-        juce::PluginDescription description;
-        classInfoToPluginDescription (description, juce::File ("/m.so"), "", "Name", info, &info2, nullptr);
+        const Steinberg::PClassInfo2 info2 (id, 0, "Audio Module Class", "Name", 0, text.toRawUTF8(), "Vendor", "1.0", "VST 3");
+        juce::PluginDescription fromFactory;
+        classInfoToPluginDescription (fromFactory, juce::File ("/m.so"), "", "Name", info, &info2, nullptr);
 
-        EXPECT_EQ (description.category, c.category) << c.subCategories;
-        EXPECT_EQ (description.isInstrument, c.instrument) << c.subCategories;
-        EXPECT_EQ (description.manufacturerName, "Vendor");
+        VST3ModuleInfo moduleInfo;
+        moduleInfo.classes.push_back ({ idText (fx::delayId), "Audio Module Class", "Name", "Vendor", "1.0", c.subCategories });
+        const auto fromModuleInfo = moduleInfoToPluginDescriptions (juce::File ("/m.vst3"), moduleInfo);
+        ASSERT_EQ (fromModuleInfo.size(), 1u);
+
+        for (const auto* description : { static_cast<const juce::PluginDescription*> (&fromFactory), &fromModuleInfo[0] })
+        {
+            EXPECT_EQ (description->category, c.category) << text;
+            EXPECT_EQ (description->isInstrument, c.instrument) << text;
+        }
+
+        EXPECT_EQ (fromFactory.manufacturerName, "Vendor");
+    }
+}
+
+TEST (VST3Probe, ClassesWhoseBasicInfoFailsAreReadFromTheNewerCalls)
+{
+    const auto expected = scanVST3FileInProcess (bundle ("ZarvoMulti").getFullPathName());
+    ASSERT_EQ (expected.size(), 3u);
+
+    for (const auto* name : { "ZarvoNoClassInfo", "ZarvoNoClassInfo2" })
+    {
+        const auto found = probeVST3File (bundle (name));
+        EXPECT_FALSE (found.failed()) << found.error;
+        ASSERT_EQ (found.descriptions.size(), expected.size()) << name;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& d = found.descriptions[i];
+            EXPECT_EQ (d.name, expected[i].name) << name;
+            EXPECT_EQ (d.uniqueId, expected[i].uniqueId) << name;
+            EXPECT_EQ (d.category, expected[i].category) << name;
+            EXPECT_EQ (d.version, expected[i].version) << name;
+            EXPECT_EQ (d.isInstrument, expected[i].isInstrument) << name;
+        }
     }
 }
 
@@ -211,7 +254,7 @@ TEST (VST3Probe, ModuleInfoIsUsedWithoutLoadingTheModule)
 
     ASSERT_EQ (descriptions.size(), 2u);
     EXPECT_EQ (descriptions[0].name, "Json Delay");
-    EXPECT_EQ (descriptions[0].category, "Effect|Delay");
+    EXPECT_EQ (descriptions[0].category, "Fx|Delay");
     EXPECT_EQ (descriptions[0].manufacturerName, "Zarvo Json Vendor");
     EXPECT_EQ (descriptions[0].version, "3.1.4");
     EXPECT_FALSE (descriptions[0].isInstrument);
@@ -242,13 +285,13 @@ TEST (VST3Probe, ModuleInfoPlacesAndRules)
 
         const auto descriptions = scanVST3FileInProcess (folder.getFullPathName());
         ASSERT_EQ (descriptions.size(), 4u);
-        EXPECT_EQ (descriptions[0].category, "Effect|Delay");
+        EXPECT_EQ (descriptions[0].category, "Fx|Delay");
         EXPECT_FALSE (descriptions[0].isInstrument);
         EXPECT_EQ (descriptions[1].category, "Instrument|Synth");
         EXPECT_TRUE (descriptions[1].isInstrument);
         EXPECT_EQ (descriptions[2].category, "instrument");
-        EXPECT_FALSE (descriptions[2].isInstrument);
-        EXPECT_EQ (descriptions[3].category, "");
+        EXPECT_TRUE (descriptions[2].isInstrument);
+        EXPECT_EQ (descriptions[3].category, "Audio Module Class");
         EXPECT_EQ (descriptions[3].manufacturerName, "Json Vendor");
         EXPECT_EQ (descriptions[3].version, "2.5");
     }
@@ -328,10 +371,14 @@ TEST (VST3Probe, WhatCountsAsAVST3File)
     EXPECT_FALSE (isVST3File ((temp / "Missing.vst3").getFullPathName()));
     EXPECT_FALSE (isVST3File (other.getFullPathName()));
 
-    // Not a VST3 file at all: an empty answer, not an error.
-    const auto notVst3 = probeVST3FileInProcess (other.getFullPathName());
-    EXPECT_FALSE (notVst3.failed());
-    EXPECT_TRUE (notVst3.descriptions.empty());
+    // Not a VST3 file at all: an error that says so, and nothing found.
+    for (const auto& path : { other.getFullPathName(), (temp / "Missing.vst3").getFullPathName() })
+    {
+        const auto notVst3 = probeVST3FileInProcess (path);
+        EXPECT_EQ (notVst3.error, "Not a VST3 module: " + path);
+        EXPECT_TRUE (notVst3.descriptions.empty());
+        EXPECT_TRUE (scanVST3FileInProcess (path).empty());
+    }
 }
 
 TEST (VST3Probe, FilesThatCannotBeLoadedSayWhy)

@@ -1,3 +1,4 @@
+#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 #include "support/TemporaryFolder.h"
 
@@ -28,7 +29,10 @@ TEST (ZarvoPluginScannerProxy, ProgramLiesBesideTheRunningProgram)
     const auto expected = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                               .getSiblingFile ("ZarvoPluginScanner");
     EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getExecutable(), expected.getFullPathName());
-    EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getVersion(), "Zarvo Plugin Scanner version 0.3.0.1-348\n");
+    const juce::String arguments[] = { "--version" };
+    const auto run = zarvo::ZarvoPluginScannerProxy::run (arguments, never());
+    EXPECT_EQ (run.status, zarvo::ChildProcessRunner::Result::ran) << run.error;
+    EXPECT_EQ (zarvo::ZarvoPluginScannerProxy::getVersion(), "Zarvo Plugin Scanner version " + zarvo::ProgramVersion::withBuildNumber() + "\n");
 
     previous.setAsCurrentWorkingDirectory();
 }
@@ -61,7 +65,7 @@ TEST (ZarvoPluginScannerProxy, ModulesThatDoNotLoadAreFailures)
 {
     struct Case { juce::String fixture; juce::String messageStart; };
     const Case cases[] = {
-        { "ZarvoCrash", "Scan failed with exit code " + juce::String (128 + SIGSEGV) + ":\n" },
+        { "ZarvoCrash", "Scan failed with exit code " + juce::String (128 + SIGSEGV) + ": killed by signal 11 (SIGSEGV)\n" },
         { "ZarvoEntryFails", "Scan failed with exit code 2:\nThe entry function of " },
         { "ZarvoNoFactory", "Scan failed with exit code 2:\nNo plug-in factory in " },
     };
@@ -106,5 +110,12 @@ TEST (ZarvoPluginScannerProxy, ChildTemporaryFilesGoWithTheRun)
         ::unsetenv ("TMPDIR");
 
     EXPECT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned) << result.getMessage();
-    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+
+    // All that may stay is this program's own folder of run folders, empty but for its lock,
+    // which goes when the program ends.
+    for (const auto& entry : juce::RangedDirectoryIterator (temp.getFolder(), false, "*", juce::File::findFilesAndDirectories))
+    {
+        EXPECT_TRUE (entry.isDirectory() && entry.getFile().getFileName().startsWith ("zarvo-scan-")) << entry.getFile().getFullPathName();
+        EXPECT_EQ (entry.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    }
 }

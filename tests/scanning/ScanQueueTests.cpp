@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <thread>
 
 using namespace zarvo;
 using Type = PluginFormat::Type;
@@ -289,4 +290,74 @@ TEST (ScanQueueDefaults, MakesEachFormatsScannerAndNothingForUnscannedFormats)
 
     EXPECT_EQ (ScanQueue::makeDefaultScanner (Type::AAX, {}, {}), nullptr);
     EXPECT_EQ (ScanQueue::makeDefaultScanner (Type::AudioUnit, {}, {}), nullptr);
+}
+
+TEST (ScanQueueProgress, ArrivesOnTheMessageThreadAndNotAfterTheQueue)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    std::atomic<int> offMessageThread { 0 };
+    std::vector<std::pair<juce::String, double>> received;
+    std::atomic<bool> scanned { false };
+
+    // A scanner that reports from threads of its own, several at once.
+    class ReportingScanner final : public Scanner
+    {
+    public:
+        ReportingScanner (ProgressCallback callback, std::atomic<bool>& doneFlag)
+            : Scanner (std::move (callback)), done (doneFlag) {}
+
+        ScanResult scan (std::span<const juce::File>) override
+        {
+            std::vector<std::thread> threads;
+
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back ([this, t] { for (int i = 0; i < 25; ++i) reportProgress ("file" + juce::String (t), i / 25.0); });
+
+            for (auto& thread : threads)
+                thread.join();
+
+            done = true;
+            return makeCompletedResult (Type::VST3, {});
+        }
+
+    private:
+        std::atomic<bool>& done;
+    };
+
+    auto queue = std::make_unique<ScanQueue> (
+        [] (Type) { return juce::FileSearchPath(); },
+        [&] (Type) -> ProgressCallback
+        {
+            return [&] (const juce::String& item, double fraction)
+            {
+                if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                    ++offMessageThread;
+
+                received.emplace_back (item, fraction);
+            };
+        },
+        [] (std::span<const ScanResult>) {},
+        [&] (Type, const juce::FileSearchPath&, ProgressCallback progress) -> std::unique_ptr<Scanner>
+        {
+            return std::make_unique<ReportingScanner> (std::move (progress), scanned);
+        });
+
+    ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() == 100; }));
+    EXPECT_EQ (offMessageThread.load(), 0);
+
+    // Without the message loop running, every report of a second scan is still in flight
+    // when the queue goes: none of them arrives.
+    received.clear();
+    scanned = false;
+    ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
+
+    for (int i = 0; i < 20000 && ! scanned.load(); ++i)
+        juce::Thread::sleep (1);
+
+    ASSERT_TRUE (scanned.load());
+    queue.reset();
+    test::pumpMessagesFor (200);
+    EXPECT_TRUE (received.empty());
 }

@@ -154,6 +154,75 @@ TEST (VSTScanner, FolderWalkTakesBundlesAndModulesOnceAndSurvivesLinkCycles)
     EXPECT_EQ (result.fileResults.size(), 3u);
 }
 
+TEST (VSTScanner, FileReachedThroughLinksIsScannedOnceUnderTheSamePathEveryTime)
+{
+    test::TemporaryFolder root;
+    const auto real = root / "real";
+    const auto links = root / "links";
+
+    ASSERT_TRUE (real.getChildFile ("Bundle.vst3/Contents/x86_64-linux/Bundle.so").create());
+    ASSERT_TRUE (real.getChildFile ("Plain.vst3").create());
+    ASSERT_TRUE (real.getChildFile ("Zed.vst3").create());
+    ASSERT_TRUE (links.createDirectory());
+
+    // A link to a bundle, a link to a plain module, and a linked folder holding both again.
+    ASSERT_TRUE (real.getChildFile ("Bundle.vst3").createSymbolicLink (links.getChildFile ("Linked Bundle.vst3"), true));
+    ASSERT_TRUE (real.getChildFile ("Plain.vst3").createSymbolicLink (links.getChildFile ("Another Plain.vst3"), true));
+    ASSERT_TRUE (real.createSymbolicLink (links.getChildFile ("all"), true));
+
+    juce::FileSearchPath path;
+    path.add (links);
+    path.add (real);
+
+    // The first path the walk meets wins: breadth first, the search path in order, each
+    // folder's entries by name; "all" is the folder "real" again and is not listed twice.
+    const juce::StringArray expected { links.getChildFile ("Another Plain.vst3").getFullPathName(),
+                                       links.getChildFile ("Linked Bundle.vst3").getFullPathName(),
+                                       real.getChildFile ("Zed.vst3").getFullPathName() };
+
+    for (int run = 0; run < 5; ++run)
+    {
+        FakeChild child;
+        VSTScanner scanner (path, {}, child.make());
+        const auto result = scanner.scan ({});
+
+        ASSERT_EQ (result.status, (int32_t) ScanResult::Status::completed);
+
+        juce::StringArray scanned;
+
+        for (const auto& fileResult : result.fileResults)
+            scanned.add (fileResult.getFile().getFullPathName());
+
+        EXPECT_EQ (scanned, expected) << "run " << run;
+        EXPECT_EQ (child.filesSeen().size(), 3);
+    }
+}
+
+TEST (VSTScanner, ResultsComeInTheOrderOfTheFilesWhateverFinishesFirst)
+{
+    test::TemporaryFolder folder;
+    std::vector<juce::File> files;
+    FakeChild child;
+
+    for (int i = 0; i < 24; ++i)
+    {
+        files.push_back (folder / ("plugin" + juce::String (i) + ".vst3"));
+
+        // The early files end last.
+        if (i < 4)
+            child.set (files.back(), FakeChild::Behaviour::hang);
+    }
+
+    VSTScanner scanner ({}, {}, child.make());
+    scanner.setTimeout (300);
+    const auto result = scanner.scan (files);
+
+    ASSERT_EQ (result.fileResults.size(), files.size());
+
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ (result.fileResults[i].getFile(), files[i]) << i;
+}
+
 TEST (VSTScanner, EmptySearchPathCompletesWithoutWork)
 {
     FakeChild child;

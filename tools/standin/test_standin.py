@@ -3,7 +3,7 @@
 Each test starts the stand-in as a real subprocess on a free loopback port (--port 0) with the
 small data set in testdata/, talks to it over HTTP the way Plivenna does, and stops it.
 
-Run from the repository root:  /usr/bin/python3 -m unittest discover -s tools/standin -v
+Run from the repository root:  python3 -m unittest discover -s tools/standin -v
 """
 
 import base64

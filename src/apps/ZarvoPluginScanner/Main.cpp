@@ -1,5 +1,6 @@
 // ZarvoPluginScanner: loads one plug-in file in its own process and prints what it holds
 // as one XML document on standard output, for the window program to read.
+#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/scanner/AaxProbe.h"
 #include "zarvo/scanner/ClapProbe.h"
 #include "zarvo/scanner/KontaktScanner.h"
@@ -15,8 +16,6 @@
 namespace
 {
 const juce::String applicationName { "Zarvo Plugin Scanner" };
-const juce::String applicationVersion { "0.3.0.1" };
-const juce::String buildNumber { juce::String (348) };
 
 /** Non-zero exit code of a scan whose file could not be loaded; 1 is for argument errors. */
 constexpr int fileNotLoadedExitCode = 2;
@@ -141,7 +140,7 @@ int main (int argc, char* argv[])
 
     juce::ConsoleApplication app;
     app.addHelpCommand ("--help|-h", "Usage:", true);
-    app.addVersionCommand ("--version", applicationName + " version " + applicationVersion + "-" + buildNumber);
+    app.addVersionCommand ("--version", applicationName + " version " + zarvo::ProgramVersion::withBuildNumber());
 
     for (const auto& command : scanCommands)
     {

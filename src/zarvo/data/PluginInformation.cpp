@@ -1,7 +1,5 @@
 #include "zarvo/data/PluginInformation.h"
 
-#include <array>
-
 namespace zarvo
 {
 
@@ -12,25 +10,33 @@ PluginInformation::PluginInformation (juce::PluginDescription d)
 
 std::optional<PluginFormat::Type> PluginInformation::formatOf (const juce::PluginDescription& d)
 {
-    // Asked for every entry of the list by every scan report, so the names are made once.
-    // Most lists are mostly VST3, so that name is tried first.
-    static const auto names = []
-    {
-        std::array<std::pair<PluginFormat::Type, juce::String>, 5> result;
-        size_t i = 0;
+    return PluginFormat::readName (d.pluginFormatName);
+}
 
-        for (auto type : { PluginFormat::Type::VST3, PluginFormat::Type::CLAP, PluginFormat::Type::Kontakt,
-                           PluginFormat::Type::AudioUnit, PluginFormat::Type::AAX })
-            result[i++] = { type, PluginFormat::toString (type) };
+namespace
+{
+constexpr PluginInformation::Key unknownFormat = 0xff;
+} // namespace
 
-        return result;
-    }();
+PluginInformation::Key PluginInformation::keyOf (std::optional<PluginFormat::Type> format, int32_t uniqueId) noexcept
+{
+    const Key formatBits = format.has_value() ? static_cast<Key> (*format) : unknownFormat;
+    return (formatBits << 32) | static_cast<uint32_t> (uniqueId);
+}
 
-    for (const auto& [type, name] : names)
-        if (d.pluginFormatName == name)
-            return type;
+PluginInformation::Key PluginInformation::keyOf (const juce::PluginDescription& description)
+{
+    return keyOf (formatOf (description), description.uniqueId);
+}
 
-    return std::nullopt;
+std::optional<PluginFormat::Type> PluginInformation::formatOfKey (Key key) noexcept
+{
+    const auto formatBits = key >> 32;
+
+    if (formatBits == unknownFormat)
+        return std::nullopt;
+
+    return static_cast<PluginFormat::Type> (formatBits);
 }
 
 PluginFormat::Type PluginInformation::getFormat() const

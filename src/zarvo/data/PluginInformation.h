@@ -45,6 +45,16 @@ public:
     /** The format named by a description, or none for an unknown name. */
     static std::optional<PluginFormat::Type> formatOf (const juce::PluginDescription& description);
 
+    /** What lists and scan reports match plug-ins by: format and unique id together. An
+        unknown format has a value of its own, so such plug-ins match each other by id and
+        never one of a real format. */
+    using Key = uint64_t;
+    static Key keyOf (std::optional<PluginFormat::Type> format, int32_t uniqueId) noexcept;
+    static Key keyOf (const juce::PluginDescription& description);
+
+    /** The format of a key; none for the value of unknown formats. */
+    static std::optional<PluginFormat::Type> formatOfKey (Key key) noexcept;
+
     /** Replaces the description; a new version text makes the entry unsynced again. */
     void setDescription (juce::PluginDescription newDescription);
 

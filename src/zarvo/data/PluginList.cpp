@@ -7,20 +7,6 @@
 namespace zarvo
 {
 
-namespace
-{
-// Descriptions whose format name is unknown get a format value of their own: they match each
-// other by id, and never an entry of a real format.
-constexpr uint64_t unknownFormat = 0xff;
-} // namespace
-
-PluginList::Key PluginList::keyOf (const juce::PluginDescription& description)
-{
-    const auto format = PluginInformation::formatOf (description);
-    const uint64_t formatBits = format.has_value() ? static_cast<uint64_t> (*format) : unknownFormat;
-    return (formatBits << 32) | static_cast<uint32_t> (description.uniqueId);
-}
-
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
     if (const auto found = firstById.find (uniqueId); found != firstById.end())
@@ -33,13 +19,16 @@ void PluginList::indexAppended (size_t position)
 {
     const auto& description = plugins[position].getDescription();
     firstById.try_emplace (description.uniqueId, position);
-    firstByKey.tryEmplace (keyOf (description), position);
+
+    if (! firstByKey.tryEmplace (PluginInformation::keyOf (description), position))
+        hasRepeatedKeys = true;
 }
 
 void PluginList::rebuildIndex()
 {
     firstById.clear();
     firstByKey.clear();
+    hasRepeatedKeys = false;
     firstById.reserve (plugins.size());
     firstByKey.reserve (plugins.size());
 
@@ -82,6 +71,7 @@ bool PluginList::fromXml (juce::XmlElement& xml)
         }
     }
 
+    ++revision;
     sendChangeMessage();
     return true;
 }
@@ -125,6 +115,7 @@ bool PluginList::fromXmlText (const juce::String& text)
         }
     }
 
+    ++revision;
     sendChangeMessage();
     return true;
 }
@@ -165,6 +156,7 @@ void PluginList::remove (int32_t uniqueId)
     {
         plugins.erase (plugins.begin() + static_cast<std::ptrdiff_t> (*position));
         rebuildIndex();
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -174,6 +166,7 @@ void PluginList::setExcludedFromSync (int32_t uniqueId, bool shouldBeExcluded)
     if (const auto position = indexOf (uniqueId))
     {
         plugins[*position].setExcludedFromSync (shouldBeExcluded);
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -183,6 +176,7 @@ void PluginList::setHidden (int32_t uniqueId, bool shouldBeHidden)
     if (const auto position = indexOf (uniqueId))
     {
         plugins[*position].setHidden (shouldBeHidden);
+        ++revision;
         sendChangeMessage();
     }
 }
@@ -191,19 +185,22 @@ void PluginList::clear()
 {
     plugins.clear();
     rebuildIndex();
+    ++revision;
     sendChangeMessage();
 }
 
 void PluginList::addOrUpdate (PluginInformation plugin)
 {
-    if (const auto found = firstByKey.find (keyOf (plugin.getDescription())))
+    if (const auto found = firstByKey.find (PluginInformation::keyOf (plugin.getDescription())))
     {
         plugins[*found].setDescription (plugin.getDescription());
+        ++revision;
         return;
     }
 
     plugins.push_back (std::move (plugin));
     indexAppended (plugins.size() - 1);
+    ++revision;
 }
 
 void PluginList::removePlugin (const juce::PluginDescription& description)
@@ -211,13 +208,96 @@ void PluginList::removePlugin (const juce::PluginDescription& description)
     if (! PluginInformation::formatOf (description).has_value())
         return;
 
-    const auto key = keyOf (description);
+    const auto key = PluginInformation::keyOf (description);
 
     if (! firstByKey.contains (key))
         return;
 
-    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return keyOf (plugin.getDescription()) == key; });
+    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
     rebuildIndex();
+    ++revision;
+}
+
+template <typename Function>
+bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
+{
+    const auto bits = key.toBits();
+    const auto first = firstByKey.find (bits);
+
+    if (! first.has_value())
+        return false;
+
+    function (plugins[*first]);
+
+    if (hasRepeatedKeys)
+        for (auto i = *first + 1; i < plugins.size(); ++i)
+            if (PluginInformation::keyOf (plugins[i].getDescription()) == bits)
+                function (plugins[i]);
+
+    return true;
+}
+
+std::optional<int> PluginList::findPosition (const PluginKey& key) const
+{
+    if (const auto position = firstByKey.find (key.toBits()))
+        return static_cast<int> (*position);
+
+    return std::nullopt;
+}
+
+std::optional<PluginInformation> PluginList::find (const PluginKey& key) const
+{
+    if (const auto position = firstByKey.find (key.toBits()))
+        return plugins[*position];
+
+    return std::nullopt;
+}
+
+void PluginList::remove (const PluginKey& key)
+{
+    remove (std::span<const PluginKey> (&key, 1));
+}
+
+void PluginList::remove (std::span<const PluginKey> keys)
+{
+    KeyIndex doomed;
+    doomed.reserve (keys.size());
+    bool anyFound = false;
+
+    for (const auto& key : keys)
+    {
+        if (firstByKey.contains (key.toBits()))
+        {
+            doomed.tryEmplace (key.toBits(), 0);
+            anyFound = true;
+        }
+    }
+
+    if (! anyFound)
+        return;
+
+    std::erase_if (plugins, [&doomed] (const PluginInformation& plugin) { return doomed.contains (PluginInformation::keyOf (plugin.getDescription())); });
+    rebuildIndex();
+    ++revision;
+    sendChangeMessage();
+}
+
+void PluginList::setExcludedFromSync (const PluginKey& key, bool shouldBeExcluded)
+{
+    if (forEachWithKey (key, [shouldBeExcluded] (PluginInformation& plugin) { plugin.setExcludedFromSync (shouldBeExcluded); }))
+    {
+        ++revision;
+        sendChangeMessage();
+    }
+}
+
+void PluginList::setHidden (const PluginKey& key, bool shouldBeHidden)
+{
+    if (forEachWithKey (key, [shouldBeHidden] (PluginInformation& plugin) { plugin.setHidden (shouldBeHidden); }))
+    {
+        ++revision;
+        sendChangeMessage();
+    }
 }
 
 void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
@@ -233,7 +313,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     for (auto i = plugins.size(); i-- > 0;)
     {
-        const auto key = keyOf (plugins[i].getDescription());
+        const auto key = PluginInformation::keyOf (plugins[i].getDescription());
         nextOfKey[i] = firstOfKey.find (key).value_or (endOfChain);
         firstOfKey.set (key, i);
     }
@@ -242,7 +322,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
     {
-        const auto key = keyOf (description);
+        const auto key = PluginInformation::keyOf (description);
 
         if (const auto first = firstOfKey.find (key))
         {
@@ -271,7 +351,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
             if (! PluginInformation::formatOf (gone->description).has_value())
                 continue;
 
-            const auto key = keyOf (gone->description);
+            const auto key = PluginInformation::keyOf (gone->description);
 
             if (const auto first = firstOfKey.find (key))
             {
@@ -298,6 +378,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
 
     plugins.resize (kept);
     rebuildIndex();
+    ++revision;
     sendChangeMessage();
 }
 
@@ -323,7 +404,10 @@ std::vector<int32_t> PluginList::applyProductEntries (std::span<const ProductEnt
     // A sync that changes no entry still moves the sync times; without a change message they
     // would never reach the stored list.
     if (touchedAny)
+    {
+        ++revision;
         sendChangeMessage();
+    }
 
     return changedIds;
 }

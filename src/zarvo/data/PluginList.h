@@ -2,6 +2,7 @@
 
 #include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/PluginKey.h"
 #include "zarvo/data/ScanReport.h"
 
 #include <juce_events/juce_events.h>
@@ -68,11 +69,34 @@ public:
     /** Erases every entry with the description's id and format. */
     void removePlugin (const juce::PluginDescription& description);
 
-private:
-    using Key = uint64_t;
+    //==============================================================================
+    // One plug-in named by its id and format: views act on the plug-in of their row, not on
+    // whichever entry comes first with its id. The key of an entry whose format name is
+    // unknown names exactly such entries. Every entry with the key is acted on.
 
-    static Key keyOf (const juce::PluginDescription& description);
+    /** Grows with every change of the entries, whether or not a change message follows, so
+        that a view holding list positions can tell that they may be stale before the message
+        arrives. */
+    uint64_t getRevision() const noexcept                       { return revision; }
+
+    /** The position of the first entry with the key. */
+    std::optional<int> findPosition (const PluginKey& key) const;
+    std::optional<PluginInformation> find (const PluginKey& key) const;
+    bool contains (const PluginKey& key) const                  { return firstByKey.contains (key.toBits()); }
+
+    /** Each sends one change message when an entry with the key was found. */
+    void remove (const PluginKey& key);
+    void setExcludedFromSync (const PluginKey& key, bool shouldBeExcluded);
+    void setHidden (const PluginKey& key, bool shouldBeHidden);
+
+    /** Erases every entry with one of the keys, compacting the list once: one change message
+        when anything was erased. */
+    void remove (std::span<const PluginKey> keys);
+
+private:
     std::optional<size_t> indexOf (int32_t uniqueId) const;
+    template <typename Function>
+    bool forEachWithKey (const PluginKey& key, Function&& function);
     void indexAppended (size_t position);
     void rebuildIndex();
 
@@ -82,6 +106,10 @@ private:
     // as well, are then read one after the other.
     std::unordered_map<int32_t, size_t> firstById;
     KeyIndex firstByKey;
+    // Whether some key is held by more than one entry (possible only in a stored list): without
+    // that, a keyed change touches the indexed entry alone.
+    bool hasRepeatedKeys = false;
+    uint64_t revision = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
 };

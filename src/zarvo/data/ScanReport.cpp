@@ -11,16 +11,11 @@ namespace zarvo
 
 namespace
 {
-using Key = uint64_t;
+using Key = PluginInformation::Key;
 
 Key keyOf (PluginFormat::Type format, int32_t uniqueId)
 {
-    return (static_cast<uint64_t> (format) << 32) | static_cast<uint32_t> (uniqueId);
-}
-
-PluginFormat::Type formatOfKey (Key key)
-{
-    return static_cast<PluginFormat::Type> (key >> 32);
+    return PluginInformation::keyOf (format, uniqueId);
 }
 
 /** Hashed maps that remember the order in which their keys first came, so that reports come
@@ -47,7 +42,7 @@ public:
     /** Forgets every key of one format; what is left keeps its order. */
     void eraseFormat (PluginFormat::Type format)
     {
-        std::erase_if (entries, [format] (const auto& entry) { return formatOfKey (entry.first) == format; });
+        std::erase_if (entries, [format] (const auto& entry) { return PluginInformation::formatOfKey (entry.first) == format; });
         positions.clear();
 
         for (size_t i = 0; i < entries.size(); ++i)

@@ -56,6 +56,17 @@ void WebImageCache::setImageLoadedCallback (std::function<void()> callback)
     imageLoadedCallback = std::move (callback);
 }
 
+void WebImageCache::postImageLoaded()
+{
+    // The callback is read on the message thread when the call arrives, through a guard:
+    // neither a destroyed cache nor an owner that has cleared its callback is reached.
+    juce::MessageManager::callAsync ([cache = selfReference]
+    {
+        if (cache != nullptr && cache->imageLoadedCallback)
+            cache->imageLoadedCallback();
+    });
+}
+
 void WebImageCache::queueDownload (const juce::URL& url)
 {
     {
@@ -105,10 +116,7 @@ bool WebImageCache::loadFromFile (const juce::String& key)
     }
 
     storeImage (key, image);
-
-    if (imageLoadedCallback)
-        juce::MessageManager::callAsync (imageLoadedCallback);
-
+    postImageLoaded();
     return true;
 }
 

@@ -32,7 +32,9 @@ public:
         first call. Message thread. */
     juce::Image getImage (const juce::URL& url);
 
-    /** Set once, before the first image is asked for. */
+    /** Called on the message thread after each image that became available. Message thread;
+        may be changed at any time, and an owner that goes before the cache clears it. A call
+        posted before the cache was destroyed or the callback changed never arrives. */
     void setImageLoadedCallback (std::function<void()> callback);
 
     /** The name of the cached file of an address: the hexadecimal hash of its text. */
@@ -53,6 +55,7 @@ private:
     juce::File getCacheFile (const juce::String& key) const;
     void startDownload (const juce::URL& url, const juce::String& key);
     void collectFinishedDownloads();
+    void postImageLoaded();
 
     std::deque<juce::URL> downloadQueue;
     std::unordered_map<juce::String, std::pair<juce::URL, std::unique_ptr<ImageDownloadTask>>> downloads;
@@ -62,6 +65,11 @@ private:
     std::mutex queueMutex;
     const juce::File cacheDirectory;
     const juce::Image placeholderImage;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WebImageCache)
+
+    // Made on the constructing thread, so that the worker only ever copies it.
+    const juce::WeakReference<WebImageCache> selfReference { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebImageCache)
 };

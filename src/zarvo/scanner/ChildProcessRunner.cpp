@@ -1,14 +1,20 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -53,6 +59,82 @@ bool moveAboveStandardDescriptors (int& fd)
     return fd >= 0;
 }
 
+int openProcessDescriptor (pid_t pid)
+{
+    return (int) ::syscall (SYS_pidfd_open, pid, 0u);
+}
+
+//==============================================================================
+/** Replaces every byte sequence that is not well-formed UTF-8 (stray continuation bytes,
+    overlong forms, surrogates, values past U+10FFFF, cut sequences) by U+FFFD, so that
+    JUCE's string code, which trusts its input, never reads past the end. */
+std::string toValidUtf8 (const char* data, size_t size)
+{
+    std::string valid;
+    valid.reserve (size);
+
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    size_t i = 0;
+
+    while (i < size)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            valid.push_back ((char) lead);
+            ++i;
+            continue;
+        }
+
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       { length = 2; }
+        else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
+        else if (lead >= 0xe1 && lead <= 0xec)  { length = 3; }
+        else if (lead == 0xed)                  { length = 3; high = 0x9f; }
+        else if (lead >= 0xee && lead <= 0xef)  { length = 3; }
+        else if (lead == 0xf0)                  { length = 4; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  { length = 4; }
+        else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
+
+        size_t good = length > 0 ? 1 : 0;
+
+        while (good > 0 && good < length && i + good < size)
+        {
+            const auto next = bytes[i + good];
+            const auto lowest = good == 1 ? low : (unsigned char) 0x80;
+            const auto highest = good == 1 ? high : (unsigned char) 0xbf;
+
+            if (next < lowest || next > highest)
+                break;
+
+            ++good;
+        }
+
+        if (length > 0 && good == length)
+        {
+            valid.append (data + i, length);
+            i += length;
+        }
+        else
+        {
+            valid.append ("\xef\xbf\xbd");
+            i += juce::jmax<size_t> (1, good);
+        }
+    }
+
+    return valid;
+}
+
+juce::String decodeOutput (const char* data, size_t size)
+{
+    const auto valid = toValidUtf8 (data, size);
+    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+}
+
+//==============================================================================
 /** Why the child could not start, sent through a close-on-exec pipe before it gives up. */
 struct StartFailure
 {
@@ -60,6 +142,35 @@ struct StartFailure
 
     int32_t stage = 0;
     int32_t errorNumber = 0;
+};
+
+/** All a starting child reads. It shares this process's memory until it executes the
+    program, so it finds everything ready here and makes nothing but system calls: other
+    threads may hold locks it would otherwise wait for. */
+struct StartContext
+{
+    const char* path = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+
+    int nullDevice = -1;
+    int outputWrite = -1;
+    int standardErrorTarget = -1;
+    int reportRead = -1;
+    int reportWrite = -1;
+    int descriptorLimit = 0;
+
+    pid_t parentPid = 0;         ///< this process, for the check that it still lives (direct starts)
+    char* programStackTop = nullptr;
+};
+
+/** The kernel's own form of a signal action (the C library's has a larger mask). */
+struct KernelSignalAction
+{
+    sighandler_t handler = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    unsigned long mask = 0;
 };
 
 [[noreturn]] void failInChild (int reportFd, StartFailure::Stage stage)
@@ -80,6 +191,263 @@ void closeDescriptorsBetween (unsigned first, unsigned last, int fallbackLimit)
     for (auto fd = first; fd <= last && fd < (unsigned) fallbackLimit; ++fd)
         ::close ((int) fd);
 }
+
+/** True when the window program's end of the start report is closed: the process that
+    started us is gone, and with it the thread whose death would have killed us. */
+bool starterHasGone (int reportWrite)
+{
+    pollfd report { reportWrite, POLLOUT, 0 };
+    return ::poll (&report, 1, 0) == 1 && (report.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+/** The child that becomes the program. Runs with every signal blocked (inherited from
+    the starting thread), so no handler of this process can run in it. */
+int startProgram (void* argument)
+{
+    const auto& context = *static_cast<const StartContext*> (argument);
+
+    if (::setpgid (0, 0) != 0)
+        failInChild (context.reportWrite, StartFailure::isolating);
+
+    // Die with the thread (or first process) that started us.
+    if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failInChild (context.reportWrite, StartFailure::isolating);
+
+    if (context.parentPid != 0 && ::getppid() != context.parentPid)
+        ::_exit (127);
+
+    // Handlers of this process must not survive into the program as ignored signals, and
+    // no handler may run here before execve: every disposition goes back to the default.
+    // Straight system calls: the C library's wrappers may be replaced by instrumentation.
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    {
+        KernelSignalAction current {};
+
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP
+            && ::syscall (SYS_rt_sigaction, signalNumber, nullptr, &current, sizeof (current.mask)) == 0
+            && current.handler != SIG_DFL)
+        {
+            const KernelSignalAction defaultAction {};
+            ::syscall (SYS_rt_sigaction, signalNumber, &defaultAction, nullptr, sizeof (defaultAction.mask));
+        }
+    }
+
+    if (::dup2 (context.nullDevice, STDIN_FILENO) < 0
+        || ::dup2 (context.outputWrite, STDOUT_FILENO) < 0
+        || ::dup2 (context.standardErrorTarget, STDERR_FILENO) < 0)
+        failInChild (context.reportWrite, StartFailure::isolating);
+
+    // Nothing but the three standard descriptors goes to the program: above all no
+    // pipe end of another run, which would keep that run's output open.
+    const auto keep = (unsigned) context.reportWrite;
+    closeDescriptorsBetween (STDERR_FILENO + 1, keep - 1, context.descriptorLimit);
+    closeDescriptorsBetween (keep + 1, ~0u, context.descriptorLimit);
+
+    const unsigned long noSignals = 0;
+    ::syscall (SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof (noSignals));
+
+    ::execve (context.path, context.argv, context.envp);
+    failInChild (context.reportWrite, StartFailure::executing);
+}
+
+/** The first process of a run's PID namespace: starts the program and waits for it,
+    reaping whatever else in the namespace ends, then ends with the program's exit code
+    (128 + the signal for a program ended by a signal), which ends the namespace.
+
+    It shares this process's memory for its whole life, on a stack of its own, and makes
+    only system calls. Being the first process of its namespace it ignores signals it has
+    no handler for, which is why the program does not take this role itself: a program
+    that raises a signal on itself must die of it. */
+int namespaceInit (void* argument)
+{
+    const auto& context = *static_cast<const StartContext*> (argument);
+    const auto reportWrite = context.reportWrite;
+
+    if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failInChild (reportWrite, StartFailure::isolating);
+
+    ::close (context.reportRead);
+
+    if (starterHasGone (reportWrite))
+        ::_exit (127);
+
+    const auto program = ::clone (startProgram, context.programStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                                  const_cast<StartContext*> (&context));
+
+    if (program < 0)
+        failInChild (reportWrite, StartFailure::isolating);
+
+    // The program has executed (or failed and reported it). From here on nothing of the
+    // context is read, so the window program may go on once our descriptors are closed.
+    closeDescriptorsBetween (0, ~0u, context.descriptorLimit);
+
+    for (;;)
+    {
+        siginfo_t info {};
+
+        if (::waitid (P_ALL, 0, &info, WEXITED | __WALL) != 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            ::_exit (127);
+        }
+
+        if (info.si_pid == program)
+            ::_exit (info.si_code == CLD_EXITED ? info.si_status : ChildProcessRunner::signalExitCodeBase + info.si_status);
+    }
+}
+
+//==============================================================================
+std::atomic<int> chosenContainment { (int) ChildProcessRunner::Containment::pidNamespace };
+
+[[noreturn]] int endAtOnce (void*)
+{
+    ::_exit (0);
+}
+
+/** The clone flags that give a child a PID namespace of its own here, found once by trying:
+    root makes one directly, others first need a user namespace of their own. 0 when the
+    system allows neither. */
+int namespaceFlagsOnThisSystem()
+{
+    static const int flags = []
+    {
+        // Used once, while the static is being made: no other thread can be in here.
+        alignas (64) static char stack[16 * 1024];
+
+        for (const auto candidate : { CLONE_NEWPID, CLONE_NEWPID | CLONE_NEWUSER })
+        {
+            const auto pid = ::clone (endAtOnce, stack + sizeof (stack), CLONE_VM | CLONE_VFORK | SIGCHLD | candidate, nullptr);
+
+            if (pid > 0)
+            {
+                while (::waitpid (pid, nullptr, __WALL) < 0 && errno == EINTR) {}
+                return candidate;
+            }
+        }
+
+        return 0;
+    }();
+
+    return flags;
+}
+
+std::atomic<uint64_t> runCounter { 0 };
+
+void becomeSubreaper()
+{
+    static std::once_flag once;
+    std::call_once (once, [] { ::prctl (PR_SET_CHILD_SUBREAPER, 1); });
+}
+
+/** The children of this process, whichever of its threads they hang on. */
+std::vector<pid_t> childrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+
+    auto* tasks = ::opendir ("/proc/self/task");
+
+    if (tasks == nullptr)
+        return children;
+
+    while (auto* entry = ::readdir (tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+
+        const auto list = juce::File ("/proc/self/task/" + juce::String (entry->d_name) + "/children").loadFileAsString();
+
+        for (const auto& pid : juce::StringArray::fromTokens (list, " \n", {}))
+            if (pid.getIntValue() > 0)
+                children.push_back ((pid_t) pid.getIntValue());
+    }
+
+    ::closedir (tasks);
+    return children;
+}
+
+bool environmentHolds (pid_t pid, const std::string& entry)
+{
+    const auto fd = ::open (("/proc/" + std::to_string (pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    std::string text;
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto numRead = ::read (fd, buffer, sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        text.append (buffer, (size_t) numRead);
+    }
+
+    ::close (fd);
+
+    const std::string wanted = entry + '\0';
+    return text.compare (0, wanted.size(), wanted) == 0 || text.find ('\0' + wanted) != std::string::npos;
+}
+
+/** The process group of a process, also of one that has ended and waits to be reaped. */
+pid_t processGroupOf (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    return fields.size() > 2 ? (pid_t) fields[2].getIntValue() : 0;
+}
+
+/** Kills and reaps every adopted orphan of the run: it carries the run's mark, or, when it
+    has ended already (and its environment cannot be read), it stayed in the run's group.
+    Level by level: an orphan's own children come to this process when it ends, and are
+    found next round. */
+void killAdoptedOrphans (const std::string& mark, pid_t runGroup)
+{
+    for (int round = 0; round < 256; ++round)
+    {
+        auto foundAny = false;
+
+        for (const auto pid : childrenOfThisProcess())
+        {
+            if (pid == runGroup || ! (environmentHolds (pid, mark) || processGroupOf (pid) == runGroup))
+                continue;
+
+            ::kill (pid, SIGKILL);
+            while (::waitpid (pid, nullptr, __WALL) < 0 && errno == EINTR) {}
+            foundAny = true;
+        }
+
+        if (! foundAny)
+            return;
+    }
+}
+
+/** Blocks every signal of the calling thread while a child that shares its memory starts,
+    so no handler of this process runs in the child. */
+class ScopedAllSignalsBlocked final
+{
+public:
+    ScopedAllSignalsBlocked()
+    {
+        sigset_t all;
+        sigfillset (&all);
+        ::pthread_sigmask (SIG_SETMASK, &all, &previous);
+    }
+
+    ~ScopedAllSignalsBlocked()
+    {
+        ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    }
+
+private:
+    sigset_t previous {};
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedAllSignalsBlocked)
+};
 } // namespace
 
 //==============================================================================
@@ -93,8 +461,21 @@ ChildProcessRunner::Result ChildProcessRunner::Result::failure (juce::String mes
     return { {}, couldNotRun, std::move (message), -1 };
 }
 
+ChildProcessRunner::Containment ChildProcessRunner::getContainment()
+{
+    if (chosenContainment.load() == (int) Containment::pidNamespace && namespaceFlagsOnThisSystem() > 0)
+        return Containment::pidNamespace;
+
+    return Containment::subreaper;
+}
+
+void ChildProcessRunner::setContainment (Containment containment)
+{
+    chosenContainment = (int) containment;
+}
+
 //==============================================================================
-/** The descriptors and the child of one run; destroying it ends the run's process group. */
+/** The descriptors and the child of one run; destroying it ends everything the run started. */
 class ChildProcessRunner::Impl final
 {
 public:
@@ -104,8 +485,10 @@ public:
     {
         if (processCreated)
         {
-            // The group id stays ours until the leader is reaped below.
-            ::kill (-childPid, SIGKILL);
+            // Both ids stay ours until the child is reaped below.
+            if (containment == Containment::subreaper)
+                ::kill (-childPid, SIGKILL);
+
             ::kill (childPid, SIGKILL);
         }
 
@@ -114,9 +497,16 @@ public:
         closeDescriptor (nullDevice);
         closeDescriptor (startReportRead);
         closeDescriptor (startReportWrite);
+        closeDescriptor (childDescriptor);
 
         if (processCreated)
-            while (::waitpid (childPid, nullptr, 0) < 0 && errno == EINTR) {}
+        {
+            // With a namespace, this returns once everything in it has ended.
+            while (::waitpid (childPid, nullptr, __WALL) < 0 && errno == EINTR) {}
+
+            if (containment == Containment::subreaper)
+                killAdoptedOrphans (runMark, childPid);
+        }
     }
 
     Result run (const juce::String& executable,
@@ -135,32 +525,31 @@ public:
         if (auto failure = startChild (executable, arguments, environmentOverrides))
             return *failure;
 
-        juce::MemoryOutputStream collected;
-        const auto endedByCancel = readUntilOutputCloses (collected, shouldCancel);
+        std::vector<char> collected;
+        const auto ending = collectOutput (collected, shouldCancel);
+
+        if (ending == Ending::outputTooLarge)
+        {
+            Result result;
+            result.output = decodeOutput (collected.data(), juce::jmin (collected.size(), outputHeadSize));
+            result.status = Result::outputTooLarge;
+            result.error = "The output passed the limit of " + juce::String (maximumOutputSize / (1024 * 1024))
+                         + " MB; the scanner program was stopped";
+            result.exitCode = -1;
+            return result;
+        }
 
         auto exitCode = stillRunningExitCode;
 
-        if (! endedByCancel)
-        {
-            while (! hasChildEnded (exitCode))
-            {
-                if (shouldCancel())
-                    break;
-
-                juce::Thread::sleep (1);
-            }
-        }
-        else
-        {
+        if (ending != Ending::cancelled)
             hasChildEnded (exitCode);
-        }
 
-        return Result::success (juce::String::fromUTF8 (static_cast<const char*> (collected.getData()),
-                                                        (int) collected.getDataSize()),
-                                exitCode);
+        return Result::success (decodeOutput (collected.data(), collected.size()), exitCode);
     }
 
 private:
+    enum class Ending { childEnded, cancelled, outputTooLarge };
+
     bool createPipes()
     {
         int output[2] = { -1, -1 };
@@ -191,8 +580,8 @@ private:
                                       std::span<const juce::String> arguments,
                                       const juce::StringPairArray& environmentOverrides)
     {
-        // Everything the child needs is prepared here: between fork and exec it may
-        // only make system calls, since other threads may hold locks it would inherit.
+        containment = getContainment();
+
         std::vector<std::string> argumentTexts;
         argumentTexts.emplace_back (executable.toStdString());
 
@@ -206,12 +595,19 @@ private:
 
         argv.push_back (nullptr);
 
+        // Without a namespace, orphans of the run are told apart by this mark, which they
+        // inherit. Every run carries it, since a namespace may fail to be made at any start.
+        const auto runId = std::to_string (::getpid()) + "." + std::to_string (++runCounter);
+        runMark = "ZARVO_SCAN_RUN=" + runId;
+
+        auto overrides = environmentOverrides;
+        overrides.set ("ZARVO_SCAN_RUN", juce::String (runId));
+
         std::vector<std::string> environmentTexts;
         std::vector<char*> envp;
 
-        if (environmentOverrides.size() > 0)
         {
-            const auto& keys = environmentOverrides.getAllKeys();
+            const auto& keys = overrides.getAllKeys();
 
             for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
             {
@@ -223,7 +619,7 @@ private:
             }
 
             for (const auto& key : keys)
-                environmentTexts.push_back ((key + "=" + environmentOverrides[key]).toStdString());
+                environmentTexts.push_back ((key + "=" + overrides[key]).toStdString());
 
             for (auto& text : environmentTexts)
                 envp.push_back (text.data());
@@ -231,66 +627,61 @@ private:
             envp.push_back (nullptr);
         }
 
-        char** const childEnvironment = envp.empty() ? environ : envp.data();
-
         rlimit limit {};
         const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                                         ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
                                         : 65536;
 
-        const auto parentPid = ::getpid();
-        const auto stderrTarget = options == mergeStandardError ? writeEnd : nullDevice;
-        const auto* path = argv.front();
+        StartContext context;
+        context.path = argv.front();
+        context.argv = argv.data();
+        context.envp = envp.data();
+        context.nullDevice = nullDevice;
+        context.outputWrite = writeEnd;
+        context.standardErrorTarget = options == mergeStandardError ? writeEnd : nullDevice;
+        context.reportRead = startReportRead;
+        context.reportWrite = startReportWrite;
+        context.descriptorLimit = descriptorLimit;
 
-        const auto pid = ::fork();
+        stacks.reset (new char[2 * stackSize]);
+        context.programStackTop = alignedTop (stacks.get() + 2 * stackSize);
+
+        pid_t pid = -1;
+        int startError = 0;
+
+        {
+            const ScopedAllSignalsBlocked noHandlersInTheChild;
+
+            if (containment == Containment::pidNamespace)
+            {
+                pid = startInNamespace (context);
+
+                if (pid < 0)
+                    containment = Containment::subreaper;
+            }
+
+            if (pid < 0)
+            {
+                becomeSubreaper();
+                context.parentPid = ::getpid();
+                pid = ::clone (startProgram, context.programStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &context);
+                startError = errno;
+            }
+        }
 
         if (pid < 0)
-            return Result::failure ("Failed to create process: " + systemMessage (errno));
-
-        if (pid == 0)
-        {
-            if (::setpgid (0, 0) != 0)
-                failInChild (startReportWrite, StartFailure::isolating);
-
-            // Die with the thread that started us, and make sure it had not already gone.
-            if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
-                failInChild (startReportWrite, StartFailure::isolating);
-
-            if (::getppid() != parentPid)
-                ::_exit (127);
-
-            sigset_t noSignals;
-            sigemptyset (&noSignals);
-            ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
-
-            struct sigaction defaultAction {};
-            defaultAction.sa_handler = SIG_DFL;
-            ::sigaction (SIGPIPE, &defaultAction, nullptr);
-
-            if (::dup2 (nullDevice, STDIN_FILENO) < 0
-                || ::dup2 (writeEnd, STDOUT_FILENO) < 0
-                || ::dup2 (stderrTarget, STDERR_FILENO) < 0)
-                failInChild (startReportWrite, StartFailure::isolating);
-
-            // Nothing but the three standard descriptors goes to the program: above all no
-            // pipe end of another run, which would keep that run's output open.
-            closeDescriptorsBetween (STDERR_FILENO + 1, (unsigned) startReportWrite - 1, descriptorLimit);
-            closeDescriptorsBetween ((unsigned) startReportWrite + 1, ~0u, descriptorLimit);
-
-            ::execve (path, argv.data(), childEnvironment);
-            failInChild (startReportWrite, StartFailure::executing);
-        }
+            return Result::failure ("Failed to create process: " + systemMessage (startError));
 
         childPid = pid;
         processCreated = true;
-
-        // Also set here, so the group exists whichever of the two runs first.
-        ::setpgid (childPid, childPid);
+        childDescriptor = openProcessDescriptor (childPid);
 
         closeDescriptor (writeEnd);
         closeDescriptor (startReportWrite);
         closeDescriptor (nullDevice);
 
+        // Ends when the program has executed (its copy is close-on-exec) and, with a
+        // namespace, its first process has closed its copies; or brings the reason it failed.
         StartFailure failure;
         ssize_t received = 0;
 
@@ -308,76 +699,129 @@ private:
             return Result::failure ("Failed to create process: " + systemMessage (failure.errorNumber));
         }
 
+        if (childDescriptor < 0)
+            return Result::failure ("Failed to create process: " + systemMessage (errno));
+
         return std::nullopt;
     }
 
-    /** Collects output until the pipe closes or our own child has ended (a grandchild
-        may hold the pipe open longer, or keep writing). Returns true when shouldCancel
-        ended it. */
-    bool readUntilOutputCloses (juce::MemoryOutputStream& collected, const std::function<bool()>& shouldCancel)
+    /** Starts the namespace's first process, which starts the program; -1 when this system
+        makes no namespace for us, and then never tries again. */
+    pid_t startInNamespace (StartContext& context)
     {
-        char buffer[16384];
-        int unusedExitCode = 0;
+        context.parentPid = 0;
+        const auto flags = namespaceFlagsOnThisSystem();
+
+        if (flags <= 0)
+            return -1;
+
+        // Fails at times even where namespaces work (at the system's limit of them): the
+        // run then falls back to the subreaper.
+        return ::clone (namespaceInit, alignedTop (stacks.get() + stackSize), CLONE_VM | SIGCHLD | flags, &context);
+    }
+
+    static char* alignedTop (char* top)
+    {
+        return reinterpret_cast<char*> (reinterpret_cast<uintptr_t> (top) & ~(uintptr_t) 63);
+    }
+
+    /** Collects output until our own child has ended (a grandchild may hold the pipe open
+        longer, or keep writing), the output passes its limit, or shouldCancel answers true.
+        The child's end is seen through its process descriptor, output through the pipe:
+        one poll waits for both, and wakes at least every cancelCheckIntervalMs to ask. */
+    Ending collectOutput (std::vector<char>& collected, const std::function<bool()>& shouldCancel)
+    {
+        pollfd waiting[2] = { { childDescriptor, POLLIN, 0 }, { readEnd, POLLIN, 0 } };
+        auto outputOpen = true;
 
         for (;;)
         {
             if (shouldCancel())
-                return true;
+                return Ending::cancelled;
 
-            if (hasChildEnded (unusedExitCode))
-            {
-                // Everything the child wrote before it ended is in the pipe by now.
-                readWhatIsWaiting (collected, buffer, sizeof (buffer));
-                return false;
-            }
-
-            pollfd waiting { readEnd, POLLIN, 0 };
-            const auto ready = ::poll (&waiting, 1, 1);
+            const auto ready = ::poll (waiting, outputOpen ? 2 : 1, cancelCheckIntervalMs);
 
             if (ready < 0 && errno != EINTR)
-                return false;
+                return Ending::childEnded;
 
-            if (ready > 0)
+            if (ready <= 0)
+                continue;
+
+            if (outputOpen && waiting[1].revents != 0)
             {
-                const auto numRead = ::read (readEnd, buffer, sizeof (buffer));
+                const auto state = readWaitingOutput (collected, false);
 
-                if (numRead > 0)
-                    collected.write (buffer, (size_t) numRead);
-                else if (numRead == 0 || (errno != EAGAIN && errno != EINTR))
-                    return false;
+                if (state == ReadState::tooLarge)
+                    return Ending::outputTooLarge;
+
+                outputOpen = state != ReadState::closed;
+            }
+
+            if (waiting[0].revents != 0)
+            {
+                // Everything the child wrote before it ended is in the pipe by now.
+                return outputOpen && readWaitingOutput (collected, true) == ReadState::tooLarge
+                           ? Ending::outputTooLarge
+                           : Ending::childEnded;
             }
         }
     }
 
-    void readWhatIsWaiting (juce::MemoryOutputStream& collected, char* buffer, size_t bufferSize)
+    enum class ReadState { open, closed, tooLarge };
+
+    /** Reads what the pipe holds now; only what was waiting when asked, when a grandchild
+        that keeps writing could otherwise keep us reading. */
+    ReadState readWaitingOutput (std::vector<char>& collected, bool onlyWhatIsWaiting)
     {
-        int waiting = 0;
+        int limit = std::numeric_limits<int>::max();
 
-        if (::ioctl (readEnd, FIONREAD, &waiting) != 0)
-            return;
+        if (onlyWhatIsWaiting && ::ioctl (readEnd, FIONREAD, &limit) != 0)
+            return ReadState::closed;
 
-        while (waiting > 0)
+        for (;;)
         {
-            const auto numRead = ::read (readEnd, buffer, juce::jmin (bufferSize, (size_t) waiting));
+            if (limit <= 0)
+                return ReadState::open;
+
+            const auto before = collected.size();
+            const auto chunk = (size_t) juce::jmin (limit, 65536);
+
+            if (before + chunk > maximumOutputSize + 1)
+            {
+                // One byte past the limit is enough to tell.
+                collected.resize (maximumOutputSize + 1);
+            }
+            else
+            {
+                collected.resize (before + chunk);
+            }
+
+            const auto room = collected.size() - before;
+            const auto numRead = ::read (readEnd, collected.data() + before, room);
+            collected.resize (before + (size_t) juce::jmax<ssize_t> (0, numRead));
+
+            if (collected.size() > maximumOutputSize)
+                return ReadState::tooLarge;
+
+            if (numRead > 0)
+            {
+                limit -= (int) numRead;
+                continue;
+            }
 
             if (numRead < 0 && errno == EINTR)
                 continue;
 
-            if (numRead <= 0)
-                return;
-
-            collected.write (buffer, (size_t) numRead);
-            waiting -= (int) numRead;
+            return numRead < 0 && errno == EAGAIN ? ReadState::open : ReadState::closed;
         }
     }
 
-    /** Looks at the child without reaping it, so its process group cannot be reused
-        before it is killed. */
+    /** Looks at the child without reaping it, so its ids cannot be reused before it is killed. */
     bool hasChildEnded (int& exitCode) const
     {
         siginfo_t info {};
 
-        if (::waitid (P_PID, (id_t) childPid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        if (::waitid (P_PID, (id_t) childPid, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 || info.si_pid == 0)
             return false;
 
         exitCode = info.si_code == CLD_EXITED ? info.si_status
@@ -385,14 +829,20 @@ private:
         return true;
     }
 
+    static constexpr size_t stackSize = 32 * 1024;
+
     const int32_t options;
+    Containment containment = Containment::pidNamespace;
     bool processCreated = false;
     int readEnd = -1;
     int writeEnd = -1;
     int nullDevice = -1;
     int startReportRead = -1;
     int startReportWrite = -1;
+    int childDescriptor = -1;
     pid_t childPid = -1;
+    std::string runMark;
+    std::unique_ptr<char[]> stacks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
 };

@@ -128,16 +128,6 @@ namespace
 
         return listed;
     }
-
-    std::vector<juce::PluginDescription> toDescriptions (const std::vector<CLAPPluginInfo>& infos)
-    {
-        std::vector<juce::PluginDescription> descriptions;
-
-        for (const auto& info : infos)
-            descriptions.push_back (info.toPluginDescription());
-
-        return descriptions;
-    }
 } // namespace
 
 ProbeResult probeClapFile (const juce::File& file)

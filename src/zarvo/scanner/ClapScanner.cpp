@@ -1,55 +1,29 @@
 #include "zarvo/scanner/ClapScanner.h"
 
 #include "zarvo/scanner/PluginFileFinder.h"
-#include "zarvo/scanner/RunDeadline.h"
-#include "zarvo/scanner/ScannerChildAnswer.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 namespace zarvo
 {
 
-namespace
-{
-    const juce::String logPrefix ("ClapScanner: ");
-
-    /** Turns one finished run of the "clap" command into the file's result. */
-    FileScanResult judgeRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
-    {
-        if (auto failed = ScannerChildAnswer::judgeFailedRun (file, run, start, logPrefix))
-            return std::move (*failed);
-
-        const auto path = file.getFullPathName();
-        const auto document = ScannerChildAnswer::findDocument (run.output);
-        const auto root = juce::parseXML (document);
-
-        if (root == nullptr)
-        {
-            DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
-            const auto end = juce::Time::getCurrentTime();
-            return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
-        }
-
-        DBG ("CLAPScanner XML output:");
-        DBG (document);
-
-        std::vector<juce::PluginDescription> descriptions;
-
-        for (const auto* element : root->getChildIterator())
-        {
-            auto description = ScannerChildAnswer::readPlugin (*element, path).toPluginDescription();
-            description.pluginFormatName = PluginFormat::toString (PluginFormat::Type::CLAP);
-            descriptions.push_back (std::move (description));
-        }
-
-        const auto end = juce::Time::getCurrentTime();
-        return FileScanResult::scanned (file, end, end - start, document, std::move (descriptions));
-    }
-} // namespace
-
 ClapScanner::ClapScanner (const juce::FileSearchPath& path, ProgressCallback callback)
-    : Scanner (std::move (callback)),
-      searchPath (path)
+    : ClapScanner (path, std::move (callback), makeFileScanner (ZarvoPluginScannerProxy::getExecutable()))
 {
+}
+
+ClapScanner::ClapScanner (const juce::FileSearchPath& path, ProgressCallback callback, FileScanner scanner)
+    : Scanner (std::move (callback)),
+      searchPath (path),
+      fileScanner (std::move (scanner))
+{
+}
+
+ClapScanner::FileScanner ClapScanner::makeFileScanner (const juce::String& scannerProgram)
+{
+    return [scannerProgram] (const juce::File& file, std::function<bool()> shouldCancel)
+    {
+        return scanFileInChildProcess (scannerProgram, PluginFormat::Type::CLAP, file, std::move (shouldCancel));
+    };
 }
 
 ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
@@ -72,12 +46,15 @@ ScanResult ClapScanner::scan (std::span<const juce::File> filesToScan)
             return makeCancelledResult();
 
         reportProgress (files[i].getFileName(), (double) i / (double) numFiles);
-        runChildProcess (files[i]);
 
         // A cancel that came while this file ran has killed its run; the scan is
         // cancelled, not completed with a failure of that file.
-        if (isCancelled())
+        auto result = scanFileWithDeadline (PluginFormat::Type::CLAP, files[i], fileScanner, {});
+
+        if (! result.has_value())
             return makeCancelledResult();
+
+        results.push_back (std::move (*result));
     }
 
     return makeCompletedResult (PluginFormat::Type::CLAP, results);
@@ -93,34 +70,6 @@ bool ClapScanner::findClapFiles()
     });
 
     return finder.find (searchPath, [this] { return isCancelled(); }, files);
-}
-
-void ClapScanner::runChildProcess (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    juce::Logger::writeToLog (logPrefix + "Scanning file: " + path);
-
-    const auto start = juce::Time::getCurrentTime();
-
-    RunDeadline deadline (getTimeout());
-    const auto shouldCancel = [this, &deadline] { return isCancelled() || deadline.hasPassed(); };
-
-    const juce::String arguments[] = { "clap", path };
-    const auto run = ZarvoPluginScannerProxy::run (arguments, shouldCancel);
-
-    // A cancelled run was killed: what it left says nothing about the file.
-    if (isCancelled())
-        return;
-
-    if (deadline.hasTimedOut())
-    {
-        juce::Logger::writeToLog (logPrefix + "Timeout scanning file: " + path);
-        const auto end = juce::Time::getCurrentTime();
-        results.push_back (FileScanResult::timedOut (file, end, end - start));
-        return;
-    }
-
-    results.push_back (judgeRun (file, run, start));
 }
 
 } // namespace zarvo

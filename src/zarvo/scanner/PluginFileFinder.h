@@ -11,9 +11,11 @@ namespace zarvo
 /** Walks the folders of a search path, breadth first, and collects the plug-in files in them.
 
     Each real folder is listed once, however many links lead to it, so a link back up the
-    tree cannot make the walk go round for ever. What counts as a plug-in file is the
-    caller's rule: a matching entry is collected and never entered, which is how a VST3
-    bundle folder stays one plug-in file.
+    tree cannot make the walk go round for ever, and each real plug-in file is collected
+    once, under the first path that reaches it. Entries are taken in the order of their
+    names, so the same folders give the same files in the same order every time. What
+    counts as a plug-in file is the caller's rule: a matching entry is collected and never
+    entered, which is how a VST3 bundle folder stays one plug-in file.
 */
 class PluginFileFinder final
 {

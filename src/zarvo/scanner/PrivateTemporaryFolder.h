@@ -10,6 +10,11 @@ namespace zarvo
 
     Giving each scanner child its own temporary folder lets whatever a plug-in leaves
     behind be removed without touching files of other programs.
+
+    The folders of one program live in a folder of that program's own in the system's
+    temporary folder, held by a lock for as long as the program runs. The first folder a
+    program makes removes the folders of programs that ended without removing theirs
+    (killed, or crashed, in the middle of a scan).
 */
 class PrivateTemporaryFolder final
 {
@@ -22,6 +27,9 @@ public:
 
     /** TMPDIR and its relatives pointing at the folder, for the child's environment. */
     juce::StringPairArray getEnvironment() const;
+
+    /** The start of the names of the programs' folders in the system's temporary folder. */
+    static constexpr const char* programFolderPrefix = "zarvo-scan-";
 
 private:
     juce::File folder;

@@ -18,4 +18,17 @@ struct ProbeResult
     bool failed() const noexcept { return error.isNotEmpty(); }
 };
 
+/** The description of each found plug-in record (anything with toPluginDescription), in order. */
+template <typename PluginInfo>
+std::vector<juce::PluginDescription> toDescriptions (const std::vector<PluginInfo>& infos)
+{
+    std::vector<juce::PluginDescription> descriptions;
+    descriptions.reserve (infos.size());
+
+    for (const auto& info : infos)
+        descriptions.push_back (info.toPluginDescription());
+
+    return descriptions;
+}
+
 } // namespace zarvo

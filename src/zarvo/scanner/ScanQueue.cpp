@@ -17,9 +17,6 @@ ScanQueue::ScanQueue (SearchPathCallback searchPathCallback,
       scansFinishedCallback (std::move (finishedCallback)),
       scannerFactory (std::move (factory))
 {
-    // Make the weak-reference master here, on the owner's thread, so that the queue
-    // thread only ever copies it.
-    [[maybe_unused]] juce::WeakReference<ScanQueue> self (this);
 
     startThread();
 }
@@ -119,7 +116,8 @@ std::unique_ptr<Scanner> ScanQueue::makeDefaultScanner (PluginFormat::Type forma
 std::unique_ptr<Scanner> ScanQueue::createScanner (PluginFormat::Type format)
 {
     auto searchPath = searchPathForFormat != nullptr ? searchPathForFormat (format) : juce::FileSearchPath();
-    auto progress = progressCallbackForFormat != nullptr ? progressCallbackForFormat (format) : ProgressCallback();
+    auto progress = progressCallbackForFormat != nullptr ? postedToMessageThread (progressCallbackForFormat (format))
+                                                         : ProgressCallback();
 
     auto scanner = scannerFactory != nullptr ? scannerFactory (format, searchPath, std::move (progress))
                                              : std::unique_ptr<Scanner>();
@@ -153,9 +151,27 @@ bool ScanQueue::isQueueEmpty()
     return jobs.empty();
 }
 
+ProgressCallback ScanQueue::postedToMessageThread (ProgressCallback callback) const
+{
+    if (callback == nullptr)
+        return {};
+
+    // Progress reaches the view the way the batch does: on the message thread, and
+    // never once the queue is gone.
+    return [weakQueue = selfReference, shared = std::make_shared<ProgressCallback> (std::move (callback))]
+           (const juce::String& item, double fraction)
+    {
+        juce::MessageManager::callAsync ([weakQueue, shared, item, fraction]
+        {
+            if (weakQueue != nullptr)
+                (*shared) (item, fraction);
+        });
+    };
+}
+
 void ScanQueue::postBatch (std::vector<ScanResult> results)
 {
-    juce::MessageManager::callAsync ([weakQueue = juce::WeakReference<ScanQueue> (this),
+    juce::MessageManager::callAsync ([weakQueue = selfReference,
                                       delivered = std::move (results)]
     {
         // The queue lives and dies on the message thread, so this test cannot race

@@ -19,6 +19,11 @@ namespace zarvo
     runs it, and gathers completed results into a batch that goes to the message
     thread in one call once nothing more is waiting. Cancelling drops everything
     waiting or gathered and stops the running scanner.
+
+    Views receive everything on the message thread: the progress callbacks that the
+    factory makes are called there, posted by the queue (a scanner calls its progress
+    callback on scan threads), and neither progress nor a batch arrives once the queue
+    has been destroyed.
 */
 class ScanQueue final : public juce::Thread
 {
@@ -77,6 +82,7 @@ private:
     std::optional<Job> popNextJob();
     bool isQueueEmpty();
     void postBatch (std::vector<ScanResult> results);
+    ProgressCallback postedToMessageThread (ProgressCallback callback) const;
 
     static constexpr int32_t idle = -1;
 
@@ -97,6 +103,10 @@ private:
     uint64_t cancelGeneration = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ScanQueue)
+
+    // Made on the message thread with the queue, so that scan threads only ever copy it.
+    const juce::WeakReference<ScanQueue> selfReference { this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScanQueue)
 };
 

@@ -1,5 +1,8 @@
 #include "zarvo/scanner/Scanner.h"
 
+#include "zarvo/scanner/RunDeadline.h"
+#include "zarvo/scanner/ScannerChildAnswer.h"
+
 namespace zarvo
 {
 
@@ -30,10 +33,37 @@ ScanResult Scanner::makeCompletedResult (PluginFormat::Type format, std::vector<
     return result;
 }
 
+std::optional<FileScanResult> Scanner::scanFileWithDeadline (PluginFormat::Type format, const juce::File& file,
+                                                             const FileScanner& step, const std::function<bool()>& alsoStop)
+{
+    const auto start = juce::Time::getCurrentTime();
+    RunDeadline deadline (getTimeout());
+
+    auto result = step (file, [this, &deadline, &alsoStop]
+    {
+        return isCancelled() || (alsoStop && alsoStop()) || deadline.hasPassed();
+    });
+
+    if (isCancelled() || (alsoStop && alsoStop()))
+        return std::nullopt;
+
+    if (deadline.hasTimedOut())
+    {
+        juce::Logger::writeToLog (ScannerChildAnswer::getLogPrefix (format) + "Timeout scanning file: " + file.getFullPathName());
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::timedOut (file, end, end - start);
+    }
+
+    return result;
+}
+
 void Scanner::reportProgress (const juce::String& item, double fraction)
 {
     if (progressCallback)
+    {
+        const std::scoped_lock sl (progressLock);
         progressCallback (item, fraction);
+    }
 }
 
 } // namespace zarvo

@@ -1,5 +1,8 @@
 #include "zarvo/scanner/ScannerChildAnswer.h"
 
+#include <csignal>
+#include <cstring>
+
 namespace zarvo
 {
 
@@ -24,6 +27,23 @@ ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& elemen
     return info;
 }
 
+juce::String ScannerChildAnswer::getLogPrefix (PluginFormat::Type format)
+{
+    return format == PluginFormat::Type::CLAP ? "ClapScanner: " : "VSTScanner: ";
+}
+
+juce::String ScannerChildAnswer::describeExitCode (int32_t exitCode)
+{
+    const auto signal = exitCode - ChildProcessRunner::signalExitCodeBase;
+
+    if (signal <= 0 || signal >= NSIG)
+        return {};
+
+    const auto* name = ::sigabbrev_np (signal);
+    return "killed by signal " + juce::String (signal)
+         + (name != nullptr ? " (SIG" + juce::String (name) + ")" : juce::String());
+}
+
 std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::File& file, const ChildProcessRunner::Result& run,
                                                                   juce::Time start, const juce::String& logPrefix)
 {
@@ -38,29 +58,62 @@ std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::Fi
 
     if (run.exitCode != 0)
     {
-        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + run.output);
+        // A crash leaves no output of its own, so the signal is the whole story.
+        const auto reason = describeExitCode (run.exitCode);
+        const auto told = reason.isEmpty() ? run.output : reason + "\n" + run.output;
+
+        juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + told);
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start,
-                                       "Scan failed with exit code " + juce::String (run.exitCode) + ":\n" + run.output);
+                                       "Scan failed with exit code " + juce::String (run.exitCode) + ":"
+                                           + (reason.isEmpty() ? juce::String() : " " + reason) + "\n" + run.output);
     }
 
     return std::nullopt;
 }
 
-FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start)
+FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const juce::File& file,
+                                             const ChildProcessRunner::Result& run, juce::Time start)
 {
-    if (auto failed = judgeFailedRun (file, run, start, "VSTScanner: "))
+    const auto logPrefix = getLogPrefix (format);
+
+    if (auto failed = judgeFailedRun (file, run, start, logPrefix))
         return std::move (*failed);
 
+    // The VST3 scanner writes what it found to the log file; the CLAP scanner only to the debugger.
+    const auto isVst3 = format == PluginFormat::Type::VST3;
     const auto path = file.getFullPathName();
     const auto document = findDocument (run.output);
+
+    if (document.isEmpty())
+    {
+        juce::Logger::writeToLog (logPrefix + "No answer from the scanner program for " + path);
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start,
+                                       "The scanner program ended without an answer\nOutput:\n" + run.output);
+    }
+
     const auto root = juce::parseXML (document);
 
     if (root == nullptr)
     {
-        juce::Logger::writeToLog ("VSTScanner: Failed to parse XML output for " + path + ":\n" + document);
+        if (isVst3)
+        {
+            juce::Logger::writeToLog (logPrefix + "Failed to parse XML output for " + path + ":\n" + document);
+        }
+        else
+        {
+            DBG ("CLAPScanner: Failed to parse XML output for " << path << ":\n" << document);
+        }
+
         const auto end = juce::Time::getCurrentTime();
         return FileScanResult::failed (file, end, end - start, "Failed to parse output:\n" + document);
+    }
+
+    if (! isVst3)
+    {
+        DBG ("CLAPScanner XML output:");
+        DBG (document);
     }
 
     std::vector<juce::PluginDescription> descriptions;
@@ -68,8 +121,13 @@ FileScanResult ScannerChildAnswer::judgeVstRun (const juce::File& file, const Ch
     for (const auto* element : root->getChildIterator())
     {
         const auto info = readPlugin (*element, path);
-        juce::Logger::writeToLog ("VSTScanner: Found plugin in " + path + ": " + info.name + " " + info.version);
-        descriptions.push_back (info.toPluginDescription());
+
+        if (isVst3)
+            juce::Logger::writeToLog (logPrefix + "Found plugin in " + path + ": " + info.name + " " + info.version);
+
+        auto description = info.toPluginDescription();
+        description.pluginFormatName = PluginFormat::toString (format);
+        descriptions.push_back (std::move (description));
     }
 
     const auto end = juce::Time::getCurrentTime();

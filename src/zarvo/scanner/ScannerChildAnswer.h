@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarvo/data/FileScanResult.h"
+#include "zarvo/data/PluginFormat.h"
 #include "zarvo/scanner/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannedPluginInfo.h"
 
@@ -24,15 +25,25 @@ public:
         element's own "file" attribute. */
     static ScannedPluginInfo readPlugin (const juce::XmlElement& element, const juce::String& scannedFile);
 
+    /** The prefix of the log lines of the format's scanner, e.g. "VSTScanner: ". */
+    static juce::String getLogPrefix (PluginFormat::Type format);
+
+    /** What a non-zero exit code says beyond its number: for a child ended by a signal
+        (the runner reports 128 + its number) e.g. "killed by signal 11 (SIGSEGV)";
+        otherwise nothing. */
+    static juce::String describeExitCode (int32_t exitCode);
+
     /** The failed result of a run that did not answer (the runner failed, or the child
         ended with a non-zero exit code), with its log line under the scanner's prefix;
         nothing for a run that ended with exit code 0. start is when the run began. */
     static std::optional<FileScanResult> judgeFailedRun (const juce::File& file, const ChildProcessRunner::Result& run,
                                                          juce::Time start, const juce::String& logPrefix);
 
-    /** Turns one finished run of the "vst" command into the file's result and writes
-        the VST3 scanner's log lines. start is when the run began. */
-    static FileScanResult judgeVstRun (const juce::File& file, const ChildProcessRunner::Result& run, juce::Time start);
+    /** Turns one finished run of the format's command ("vst" or "clap") into the file's
+        result, with the format scanner's log lines. A run that ended well but printed no
+        document is a failure that says so. start is when the run began. */
+    static FileScanResult judgeRun (PluginFormat::Type format, const juce::File& file,
+                                    const ChildProcessRunner::Result& run, juce::Time start);
 };
 
 } // namespace zarvo

@@ -10,6 +10,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wzero-as-null-point
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
+#include <optional>
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
@@ -38,16 +39,43 @@ juce::String fromUTF16 (const Steinberg::char16 (&text)[size])
     return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + length));
 }
 
-/** "Fx" alone or at the front of the sub-categories reads as "Effect". */
-juce::String withEffectForFx (const juce::String& category)
+/** The first string of a fixed-size UTF-16 field, as UTF-8 bytes for a PClassInfo field. */
+template <size_t destinationSize, size_t sourceSize>
+void copyUTF16AsUTF8 (Steinberg::char8 (&destination)[destinationSize], const Steinberg::char16 (&source)[sourceSize])
 {
-    if (category == "Fx")
-        return "Effect";
+    juce::String (fromUTF16 (source)).copyToUTF8 (destination, destinationSize);
+}
 
-    if (category.startsWith ("Fx|"))
-        return "Effect|" + category.substring (3);
+/** The class's basic record, from getClassInfo, or when that fails (some modules only fill
+    the newer records) from getClassInfoUnicode or getClassInfo2, as the SDK's own hosting
+    code falls back. False when no record could be read. */
+bool readClassInfo (Steinberg::IPluginFactory& factory, Steinberg::int32 index, Steinberg::PClassInfo& info,
+                    const Steinberg::PClassInfo2* info2, const Steinberg::PClassInfoW* infoW)
+{
+    if (factory.getClassInfo (index, &info) == Steinberg::kResultOk)
+        return true;
 
-    return category;
+    info = {};
+
+    if (infoW != nullptr)
+    {
+        std::memcpy (info.cid, infoW->cid, sizeof (info.cid));
+        info.cardinality = infoW->cardinality;
+        std::memcpy (info.category, infoW->category, sizeof (info.category));
+        copyUTF16AsUTF8 (info.name, infoW->name);
+        return true;
+    }
+
+    if (info2 != nullptr)
+    {
+        std::memcpy (info.cid, info2->cid, sizeof (info.cid));
+        info.cardinality = info2->cardinality;
+        std::memcpy (info.category, info2->category, sizeof (info.category));
+        std::memcpy (info.name, info2->name, sizeof (info.name));
+        return true;
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -154,16 +182,6 @@ std::vector<ScannedPluginInfo> flatten (const std::vector<juce::PluginDescriptio
 
     return infos;
 }
-
-std::vector<juce::PluginDescription> toDescriptions (const std::vector<ScannedPluginInfo>& infos)
-{
-    std::vector<juce::PluginDescription> descriptions;
-
-    for (const auto& info : infos)
-        descriptions.push_back (info.toPluginDescription());
-
-    return descriptions;
-}
 } // namespace
 
 //==============================================================================
@@ -191,7 +209,7 @@ std::vector<juce::PluginDescription> scanVST3FileInProcess (const juce::String& 
 ProbeResult probeVST3FileInProcess (const juce::String& path)
 {
     if (! isVST3File (path))
-        return {};
+        return { {}, "Not a VST3 module: " + path };
 
     const juce::File file (path);
 
@@ -325,13 +343,8 @@ std::vector<juce::PluginDescription> moduleInfoToPluginDescriptions (const juce:
         description.deprecatedUid = VST3ClassId::getDeprecatedIdHash (*id);
         description.uniqueId = VST3ClassId::getUniqueIdHash (*id);
 
-        juce::StringArray categories;
-
-        for (const auto& subCategory : classInfo.subCategories)
-            categories.add (subCategory == "Fx" ? juce::String ("Effect") : subCategory);
-
-        description.category = categories.joinIntoString ("|");
-        description.isInstrument = classInfo.subCategories.contains ("Instrument", false);
+        description.category = getVST3Category (classInfo.subCategories.joinIntoString ("|"), classInfo.category);
+        description.isInstrument = isVST3Instrument (description.category);
 
         descriptions.push_back (std::move (description));
     }
@@ -349,10 +362,37 @@ std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactor
     std::vector<juce::PluginDescription> descriptions;
     juce::StringArray takenNames;
 
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    Steinberg::IPluginFactory3* factory3 = nullptr;
+
+    if (factory.queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)) != Steinberg::kResultOk)
+        factory2 = nullptr;
+
+    if (factory.queryInterface (Steinberg::IPluginFactory3_iid, reinterpret_cast<void**> (&factory3)) != Steinberg::kResultOk)
+        factory3 = nullptr;
+
+    const Steinberg::IPtr<Steinberg::IPluginFactory2> detailed2 (factory2, false);
+    const Steinberg::IPtr<Steinberg::IPluginFactory3> detailed3 (factory3, false);
+
     for (Steinberg::int32 i = 0; i < factory.countClasses(); ++i)
     {
+        // The detail records come first: a class whose basic record cannot be read is
+        // still described by them.
+        std::optional<Steinberg::PClassInfo2> info2;
+        std::optional<Steinberg::PClassInfoW> infoW;
+
+        if (detailed2 != nullptr)
+            if (Steinberg::PClassInfo2 read; detailed2->getClassInfo2 (i, &read) == Steinberg::kResultOk)
+                info2 = read;
+
+        if (detailed3 != nullptr)
+            if (Steinberg::PClassInfoW read; detailed3->getClassInfoUnicode (i, &read) == Steinberg::kResultOk)
+                infoW = read;
+
         Steinberg::PClassInfo info;   // zero-filled by its constructor
-        factory.getClassInfo (i, &info);
+
+        if (! readClassInfo (factory, i, info, info2 ? &*info2 : nullptr, infoW ? &*infoW : nullptr))
+            continue;
 
         if (::strncmp (info.category, audioModuleClass, sizeof (info.category)) != 0)
             continue;
@@ -361,29 +401,6 @@ std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactor
 
         if (takenNames.contains (name, true))
             continue;
-
-        std::optional<Steinberg::PClassInfo2> info2;
-        std::optional<Steinberg::PClassInfoW> infoW;
-
-        Steinberg::IPluginFactory2* factory2 = nullptr;
-
-        if (factory.queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)) == Steinberg::kResultOk
-            && factory2 != nullptr)
-        {
-            info2.emplace();
-            factory2->getClassInfo2 (i, &*info2);
-            factory2->release();
-        }
-
-        Steinberg::IPluginFactory3* factory3 = nullptr;
-
-        if (factory.queryInterface (Steinberg::IPluginFactory3_iid, reinterpret_cast<void**> (&factory3)) == Steinberg::kResultOk
-            && factory3 != nullptr)
-        {
-            infoW.emplace();
-            factory3->getClassInfoUnicode (i, &*infoW);
-            factory3->release();
-        }
 
         takenNames.add (name);
 
@@ -397,6 +414,17 @@ std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactor
     }
 
     return descriptions;
+}
+
+juce::String getVST3Category (const juce::String& subCategories, const juce::String& classCategory)
+{
+    const auto category = subCategories.trim();
+    return category.isNotEmpty() ? category : classCategory.trim();
+}
+
+bool isVST3Instrument (const juce::String& category)
+{
+    return category.containsIgnoreCase ("Instrument");
 }
 
 void classInfoToPluginDescription (juce::PluginDescription& description,
@@ -424,11 +452,8 @@ void classInfoToPluginDescription (juce::PluginDescription& description,
     else if (info2 != nullptr)
         applyClassInfo2 (description, *info2);
 
-    if (description.category.isEmpty())
-        description.category = fromUTF8 (info.category).trim();
-
-    description.category = withEffectForFx (description.category);
-    description.isInstrument = description.category.containsIgnoreCase ("Instrument");
+    description.category = getVST3Category (description.category, fromUTF8 (info.category));
+    description.isInstrument = isVST3Instrument (description.category);
 }
 
 void applyClassInfoW (juce::PluginDescription& description, const Steinberg::PClassInfoW& info)

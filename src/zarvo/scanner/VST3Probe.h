@@ -35,7 +35,8 @@ std::vector<ScannedPluginInfo> scanVST3File (const juce::File& file);
 
 std::vector<juce::PluginDescription> scanVST3FileInProcess (const juce::String& path);
 
-/** scanVST3FileInProcess, telling also why nothing could be loaded. */
+/** scanVST3FileInProcess, telling also why nothing could be loaded; a path that is no
+    VST3 file is such an error. */
 ProbeResult probeVST3FileInProcess (const juce::String& path);
 
 /** The extension is ".vst3" in any letter case and the path exists as a file or a folder. */
@@ -62,6 +63,14 @@ void classInfoToPluginDescription (juce::PluginDescription& description,
                                    const Steinberg::PClassInfo& info,
                                    const Steinberg::PClassInfo2* info2,
                                    const Steinberg::PClassInfoW* infoW);
+
+/** The category of a class as JUCE's own VST3 host reads it, the same whichever record
+    describes the class: its sub-categories text ("|" between them) as written, trimmed, or
+    when that is empty the class category. */
+juce::String getVST3Category (const juce::String& subCategories, const juce::String& classCategory);
+
+/** Whether a class of that category is an instrument: the category names "Instrument" in any letter case. */
+bool isVST3Instrument (const juce::String& category);
 
 void applyClassInfoW (juce::PluginDescription& description, const Steinberg::PClassInfoW& info);
 void applyClassInfo2 (juce::PluginDescription& description, const Steinberg::PClassInfo2& info);

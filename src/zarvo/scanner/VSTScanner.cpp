@@ -5,7 +5,6 @@
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <algorithm>
-#include <random>
 
 namespace zarvo
 {
@@ -52,9 +51,6 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
 
     juce::Logger::writeToLog ("VSTScanner: Scanning " + juce::String ((int) files.size()) + " VST files for plugins");
 
-    std::mt19937 engine (std::random_device {}());
-    std::shuffle (files.begin(), files.end(), engine);
-
     for (const auto& file : files)
         addJob (file);
 
@@ -74,7 +70,7 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
         if (numFilesDone.load() >= files.size() || threadPool.getNumJobs() == 0)
         {
             const std::scoped_lock sl (resultsLock);
-            return makeCompletedResult (PluginFormat::Type::VST3, results);
+            return makeCompletedResult (PluginFormat::Type::VST3, inFileOrder (results));
         }
 
         jobFinished.wait (100);
@@ -83,7 +79,29 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
 
 void VSTScanner::addJob (const juce::File& file)
 {
-    threadPool.addJob (new VSTScannerThreadPoolJob (*this, file, getTimeout()), true);
+    threadPool.addJob (new VSTScannerThreadPoolJob (*this, file), true);
+}
+
+std::vector<FileScanResult> VSTScanner::inFileOrder (std::vector<FileScanResult> unordered) const
+{
+    // The pool finishes files in whatever order their runs take; the result does not.
+    std::unordered_map<juce::String, size_t> positions;
+
+    for (size_t i = 0; i < files.size(); ++i)
+        positions.try_emplace (files[i].getFullPathName(), i);
+
+    const auto positionOf = [&positions] (const FileScanResult& result)
+    {
+        const auto found = positions.find (result.getFile().getFullPathName());
+        return found != positions.end() ? found->second : positions.size();
+    };
+
+    std::stable_sort (unordered.begin(), unordered.end(), [&] (const auto& a, const auto& b)
+    {
+        return positionOf (a) < positionOf (b);
+    });
+
+    return unordered;
 }
 
 void VSTScanner::reportFileProgress (const juce::String& fileName)
@@ -124,9 +142,9 @@ void VSTScanner::onJobFinished (FileScanResult result)
     jobFinished.signal();
 }
 
-FileScanResult VSTScanner::scanFileInChild (const juce::File& file, std::function<bool()> shouldCancel) const
+std::optional<FileScanResult> VSTScanner::scanFileInChild (const juce::File& file, const std::function<bool()>& alsoStop)
 {
-    return fileScanner (file, std::move (shouldCancel));
+    return scanFileWithDeadline (PluginFormat::Type::VST3, file, fileScanner, alsoStop);
 }
 
 bool VSTScanner::findVSTFiles()
@@ -153,7 +171,7 @@ VSTScanner::FileScanner VSTScanner::makeFileScanner (const juce::String& scanner
 {
     return [scannerProgram] (const juce::File& file, std::function<bool()> shouldCancel)
     {
-        return scanVstFileInChildProcess (scannerProgram, file, std::move (shouldCancel));
+        return scanFileInChildProcess (scannerProgram, PluginFormat::Type::VST3, file, std::move (shouldCancel));
     };
 }
 

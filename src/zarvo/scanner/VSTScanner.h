@@ -21,10 +21,6 @@ namespace zarvo
 class VSTScanner final : public Scanner
 {
 public:
-    /** Scans one file in a child process, given a predicate that answers true once the
-        run must stop (time-out or cancel). */
-    using FileScanner = std::function<FileScanResult (const juce::File& file, std::function<bool()> shouldCancel)>;
-
     VSTScanner (const juce::FileSearchPath& searchPath, ProgressCallback callback);
 
     /** As above, with the step that scans one file in a child process; tests and
@@ -41,8 +37,9 @@ public:
     /** Takes the result of one job: keeps it, or starts the retry of a first failure. */
     void onJobFinished (FileScanResult result);
 
-    /** Runs one file through the scanner program. */
-    FileScanResult scanFileInChild (const juce::File& file, std::function<bool()> shouldCancel) const;
+    /** Runs one file through the scanner program under the time-out; nothing when the scan
+        was cancelled or `alsoStop` answered true meanwhile. */
+    std::optional<FileScanResult> scanFileInChild (const juce::File& file, const std::function<bool()>& alsoStop);
 
     /** The number of pool threads for a machine with this many physical cores. */
     static int getThreadPoolSize (int numPhysicalCores) noexcept;
@@ -56,6 +53,7 @@ public:
 private:
     bool findVSTFiles();
     void addJob (const juce::File& file);
+    std::vector<FileScanResult> inFileOrder (std::vector<FileScanResult> unordered) const;
 
     juce::FileSearchPath searchPath;
     FileScanner fileScanner;

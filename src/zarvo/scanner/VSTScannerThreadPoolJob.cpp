@@ -1,16 +1,14 @@
 #include "zarvo/scanner/VSTScannerThreadPoolJob.h"
 
-#include "zarvo/scanner/RunDeadline.h"
 #include "zarvo/scanner/VSTScanner.h"
 
 namespace zarvo
 {
 
-VSTScannerThreadPoolJob::VSTScannerThreadPoolJob (VSTScanner& owner, juce::File fileToScan, int32_t timeoutMilliseconds)
+VSTScannerThreadPoolJob::VSTScannerThreadPoolJob (VSTScanner& owner, juce::File fileToScan)
     : juce::ThreadPoolJob (fileToScan.getFullPathName()),
       scanner (owner),
-      file (std::move (fileToScan)),
-      timeoutMs (timeoutMilliseconds)
+      file (std::move (fileToScan))
 {
 }
 
@@ -24,28 +22,9 @@ juce::ThreadPoolJob::JobStatus VSTScannerThreadPoolJob::runJob()
 
     scanner.reportFileProgress (file.getFileName());
 
-    RunDeadline deadline (timeoutMs);
-
-    auto shouldCancel = [this, &deadline]
-    {
-        return shouldExit() || scanner.isCancelled() || deadline.hasPassed();
-    };
-
-    auto result = scanner.scanFileInChild (file, shouldCancel);
-
     // A cancelled scan keeps nothing, so its half-finished runs are not judged at all.
-    if (shouldExit() || scanner.isCancelled())
-        return jobHasFinished;
-
-    if (deadline.hasTimedOut())
-    {
-        juce::Logger::writeToLog ("VSTScanner: Timeout scanning file: " + file.getFullPathName());
-        scanner.onJobFinished (FileScanResult::timedOut (file, result.getTime(), result.getDuration()));
-    }
-    else
-    {
-        scanner.onJobFinished (std::move (result));
-    }
+    if (auto result = scanner.scanFileInChild (file, [this] { return shouldExit(); }))
+        scanner.onJobFinished (std::move (*result));
 
     return jobHasFinished;
 }

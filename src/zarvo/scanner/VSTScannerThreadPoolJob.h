@@ -16,14 +16,13 @@ class VSTScanner;
 class VSTScannerThreadPoolJob final : public juce::ThreadPoolJob
 {
 public:
-    VSTScannerThreadPoolJob (VSTScanner& owner, juce::File fileToScan, int32_t timeoutMilliseconds);
+    VSTScannerThreadPoolJob (VSTScanner& owner, juce::File fileToScan);
 
     JobStatus runJob() override;
 
 private:
     VSTScanner& scanner;
     juce::File file;
-    int32_t timeoutMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSTScannerThreadPoolJob)
 };

@@ -46,13 +46,34 @@ FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<
 FileScanResult scanVstFileInChildProcess (const juce::String& program, const juce::File& file,
                                           std::function<bool()> shouldCancel)
 {
-    juce::Logger::writeToLog ("VSTScanner: Scanning file: " + file.getFullPathName());
+    return scanFileInChildProcess (program, PluginFormat::Type::VST3, file, std::move (shouldCancel));
+}
+
+FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat::Type format, const juce::File& file,
+                                       std::function<bool()> shouldCancel)
+{
+    jassert (format == PluginFormat::Type::VST3 || format == PluginFormat::Type::CLAP);
+
+    juce::Logger::writeToLog (ScannerChildAnswer::getLogPrefix (format) + "Scanning file: " + file.getFullPathName());
 
     const auto start = juce::Time::getCurrentTime();
-    const juce::String arguments[] = { "vst", file.getFullPathName() };
-    const auto result = ZarvoPluginScannerProxy::run (program, arguments, std::move (shouldCancel));
+    const juce::String arguments[] = { format == PluginFormat::Type::CLAP ? "clap" : "vst", file.getFullPathName() };
+    auto stopped = false;
+    const auto result = ZarvoPluginScannerProxy::run (program, arguments, [&stopped, &shouldCancel]
+    {
+        stopped = stopped || shouldCancel();
+        return stopped;
+    });
 
-    return ScannerChildAnswer::judgeVstRun (file, result, start);
+    // A run that was told to stop was killed: what it left says nothing about the file,
+    // so it is not judged (nor logged as a failure); the caller knows why it stopped.
+    if (stopped)
+    {
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start, "Scan stopped");
+    }
+
+    return ScannerChildAnswer::judgeRun (format, file, result, start);
 }
 
 } // namespace zarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarvo/data/FileScanResult.h"
+#include "zarvo/data/PluginFormat.h"
 #include "zarvo/scanner/ChildProcessRunner.h"
 
 #include <functional>
@@ -32,6 +33,12 @@ public:
         Blocks until the child ends. */
     static juce::String getVersion();
 };
+
+/** Scans one file of the format (VST3 or CLAP) through a run of the scanner program at the
+    given path, with the format scanner's log lines; never throws. The run stops once
+    shouldCancel answers true, and is then a failure "Scan stopped" without log lines. */
+FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat::Type format, const juce::File& file,
+                                       std::function<bool()> shouldCancel);
 
 /** Scans one VST3 file through the scanner program; never throws. */
 FileScanResult scanVstFileInChildProcess (const juce::File& file, std::function<bool()> shouldCancel);

@@ -3,6 +3,7 @@
 #include "zarvo/data/Config.h"
 #include "zarvo/data/Developer.h"
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/ReportResponse.h"
 #include "zarvo/data/Theme.h"
 #include "zarvo/web/ApiError.h"
@@ -84,7 +85,7 @@ public:
     static constexpr const char* webHost = "www.zarvo.example";
     static constexpr const char* apiPath = "/myzarvo/api/v0/";
     static constexpr const char* successStatus = "ok";
-    static constexpr const char* appVersion = "0.3.0.1";
+    static constexpr const char* appVersion = ProgramVersion::text;
 
     /** "https://" and the web host. */
     static juce::String getWebsiteRoot();

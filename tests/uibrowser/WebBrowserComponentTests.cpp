@@ -1,0 +1,484 @@
+#include "zarvo/ui/WebBrowserComponent.h"
+#include "zarvo/web/MyZarvoApi.h"
+
+#include "ServerProcess.h"
+#include "support/Display.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+using zarvo::WebBrowserComponent;
+using zarvo::test::ServerProcess;
+using zarvo::test::TemporaryFolder;
+
+namespace
+{
+// WebKit starts three processes per view; on a busy machine that takes a while.
+constexpr int generousMs = 90000;
+
+const char* const victimFolderVariable = "ZARVO_BROWSER_VICTIM_FOLDER";
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+juce::File helperProgram()
+{
+    return juce::File (ZARVO_UIBROWSER_HELPER);
+}
+
+/** A browser on screen that records what the page tells it. */
+class RecordingBrowser final : public WebBrowserComponent
+{
+public:
+    explicit RecordingBrowser (const juce::File& folder, const juce::File& helper = helperProgram())
+        : WebBrowserComponent (createOptions (folder).withHelperProgram (helper),
+                               [this] (const juce::String& url) { external.add (url); })
+    {
+        setBounds (0, 0, 800, 600);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~RecordingBrowser() override
+    {
+        removeFromDesktop();
+    }
+
+    void pageFinishedLoading (const juce::String& url) override   { finished.add (url); }
+
+    bool pageLoadHadNetworkError (const juce::String& errorInfo) override
+    {
+        errors.add (errorInfo);
+        return WebBrowserComponent::pageLoadHadNetworkError (errorInfo);
+    }
+
+    bool hasFinished (const juce::String& url) const                { return finished.contains (url); }
+
+    juce::StringArray finished, errors, external;
+};
+
+/** A file of /proc: its size reads as 0, so it is read to its end. */
+juce::String readProcFile (const juce::String& path)
+{
+    std::ifstream stream (path.toStdString());
+    return juce::String (std::string (std::istreambuf_iterator<char> (stream), {}));
+}
+
+/** The processes below a process, from /proc. */
+std::set<pid_t> descendantsOf (pid_t root)
+{
+    std::map<pid_t, pid_t> parents;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+
+        if (pid <= 0)
+            continue;
+
+        // "pid (comm) state ppid ...": the name may hold spaces, so read after its ")".
+        const auto stat = readProcFile (entry.getFile().getChildFile ("stat").getFullPathName());
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 2)
+            parents[(pid_t) pid] = (pid_t) fields[1].getIntValue();
+    }
+
+    std::set<pid_t> found;
+    bool grew = true;
+
+    while (grew)
+    {
+        grew = false;
+
+        for (const auto& [pid, parent] : parents)
+            if ((parent == root || found.count (parent) > 0) && found.insert (pid).second)
+                grew = true;
+    }
+
+    return found;
+}
+
+/** Gone, or a zombie that nobody has reaped yet: either way it runs nothing. */
+bool hasEnded (pid_t pid)
+{
+    const auto stat = readProcFile ("/proc/" + juce::String (pid) + "/stat");
+
+    if (stat.isEmpty())
+        return true;
+
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
+    return state == "Z" || state == "X";
+}
+
+juce::String nameOf (pid_t pid)
+{
+    return readProcFile ("/proc/" + juce::String (pid) + "/comm").trim();
+}
+
+bool allHaveEnded (const std::set<pid_t>& pids)
+{
+    return std::all_of (pids.begin(), pids.end(), hasEnded);
+}
+
+bool hasHelper (const std::set<pid_t>& pids)
+{
+    return std::any_of (pids.begin(), pids.end(), [] (pid_t pid) { return nameOf (pid) == WebBrowserComponent::helperProgramName; });
+}
+
+/** A real click through the X server, as a user's: WebKit opens no window for a script. */
+void clickAt (juce::Point<int> screenPosition)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, 0);
+    XTestFakeButtonEvent (display, 1, True, 0);
+    XTestFakeButtonEvent (display, 1, False, 20);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+
+class WebBrowserComponentTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()    { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { gui.reset(); }
+
+    void SetUp() override
+    {
+        ZARVO_SKIP_WITHOUT_DISPLAY();
+        server = std::make_unique<ServerProcess> (ZARVO_UIBROWSER_PAGE_SERVER);
+        ASSERT_TRUE (server->isRunning());
+    }
+
+    /** An address of the test server that the allow-list lets in. */
+    juce::String local (const juce::String& path) const
+    {
+        return "http://localhost:" + juce::String (server->getPort()) + path;
+    }
+
+    /** The headers of each request the server saw for the path, in order. */
+    std::vector<juce::var> requestsFor (const juce::String& path) const
+    {
+        std::vector<juce::var> found;
+
+        const auto answer = server->getJson ("/_requests");
+
+        if (auto* requests = answer.getArray())
+            for (const auto& request : *requests)
+                if (request["path"].toString() == path)
+                    found.push_back (request["headers"]);
+
+        return found;
+    }
+
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::unique_ptr<ServerProcess> server;
+    TemporaryFolder temporary;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> WebBrowserComponentTest::gui;
+} // namespace
+
+TEST_F (WebBrowserComponentTest, SendsTheHeadersOfTheNavigationAndTheUserAgentOfTheProgram)
+{
+    RecordingBrowser browser (temporary / "profile");
+    const juce::StringArray headers { "Zarvo-MyToken: ZGV2aWNlOnRva2Vu",
+                                      "X-Split: a\r\nX-Injected: 1",
+                                      "Bad Name: 1" };
+
+    browser.goToURL (local ("/plain"), &headers);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/plain")); }));
+
+    const auto requests = requestsFor ("/plain");
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0]["zarvo-mytoken"].toString(), "ZGV2aWNlOnRva2Vu");
+    EXPECT_EQ (requests[0]["user-agent"].toString(), zarvo::MyZarvoApi::getUserAgent());
+    EXPECT_TRUE (requests[0]["x-injected"].isVoid()) << "a header with a line break is left out";
+    EXPECT_TRUE (requests[0]["x-split"].isVoid());
+    EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
+    EXPECT_TRUE (browser.external.isEmpty());
+}
+
+TEST_F (WebBrowserComponentTest, AnAddressOutsideTheAllowListIsNotLoadedAndGoesToTheCallback)
+{
+    RecordingBrowser browser (temporary / "profile");
+
+    // The same server under its address instead of "localhost": outside the list.
+    const auto outside = server->getRoot() + "/outside";
+    const auto follow = local ("/follow?to=" + juce::URL::addEscapeChars (outside, true));
+
+    browser.goToURL (follow);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.external.contains (outside); }));
+
+    const auto typed = server->getRoot() + "/typed";
+    browser.goToURL (typed);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.external.contains (typed); }));
+
+    pumpFor (1000);
+    EXPECT_TRUE (requestsFor ("/outside").empty());
+    EXPECT_TRUE (requestsFor ("/typed").empty());
+    EXPECT_EQ (requestsFor ("/follow?to=" + juce::URL::addEscapeChars (outside, true)).size(), 1u);
+    EXPECT_TRUE (browser.errors.isEmpty()) << "a refused navigation is no error: " << browser.errors.joinIntoString ("\n");
+    EXPECT_EQ (browser.external, (juce::StringArray { outside, typed }));
+}
+
+TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)
+{
+    RecordingBrowser browser (temporary / "profile");
+    browser.goToURL (local ("/newwindow?to=/second"));
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/newwindow?to=/second")); }));
+
+    // The link covers the page; the first click may only give the view the focus.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        clickAt (browser.getScreenBounds().getCentre());
+        pumpFor (500);
+        return ! requestsFor ("/second").empty() || ! browser.external.isEmpty();
+    }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/second")); }))
+        << browser.finished.joinIntoString ("\n") << "\n" << browser.external.joinIntoString ("\n");
+
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window of our own opened";
+    EXPECT_TRUE (browser.external.isEmpty());
+}
+
+TEST_F (WebBrowserComponentTest, ACookieSetByAPageIsThereForANewBrowserOnTheSameFolder)
+{
+    const auto profile = temporary / "profile";
+
+    {
+        RecordingBrowser browser (profile);
+        browser.goToURL (local ("/setcookie"));
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/setcookie")); }));
+    }
+
+    {
+        RecordingBrowser browser (temporary / "other profile");
+        browser.goToURL (local ("/check-other"));
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/check-other")); }));
+    }
+
+    {
+        RecordingBrowser browser (profile);
+        browser.goToURL (local ("/check"));
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/check")); }));
+    }
+
+    const auto other = requestsFor ("/check-other");
+    ASSERT_EQ (other.size(), 1u);
+    EXPECT_FALSE (other[0]["cookie"].toString().contains ("session=kept-42")) << "another folder is another profile";
+
+    const auto checked = requestsFor ("/check");
+    ASSERT_EQ (checked.size(), 1u);
+    EXPECT_TRUE (checked[0]["cookie"].toString().contains ("session=kept-42")) << checked[0]["cookie"].toString();
+}
+
+TEST_F (WebBrowserComponentTest, AFailedLoadShowsTheErrorPageAndACancelledOneNone)
+{
+    juce::StreamingSocket socket;
+    ASSERT_TRUE (socket.createListener (0, "127.0.0.1"));
+    const auto closedPort = socket.getBoundPort();
+    socket.close();
+
+    RecordingBrowser browser (temporary / "profile");
+    const auto unreachable = "http://localhost:" + juce::String (closedPort) + "/nothing";
+    browser.goToURL (unreachable);
+
+    ASSERT_TRUE (pumpUntil ([&] { return browser.errors.size() > 0; }));
+    EXPECT_TRUE (browser.errors[0].startsWith ("Error code: ")) << browser.errors[0];
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        for (const auto& url : browser.finished)
+            if (url.startsWith ("data:text/plain;charset=UTF-8,Error%20code"))
+                return true;
+
+        return false;
+    })) << browser.finished.joinIntoString ("\n");
+
+    EXPECT_EQ (browser.errors.size(), 1);
+}
+
+TEST (WebBrowserComponentLoadErrors, CancelledAndInterruptedLoadsAreToldByDomainAndCode)
+{
+    EXPECT_TRUE (WebBrowserComponent::isCancelledLoad ("WebKitNetworkError", 302));
+    EXPECT_TRUE (WebBrowserComponent::isCancelledLoad ("WebKitPolicyError", 102));
+    EXPECT_FALSE (WebBrowserComponent::isCancelledLoad ("WebKitNetworkError", 9));
+    EXPECT_FALSE (WebBrowserComponent::isCancelledLoad ("WebKitPolicyError", 302));
+    EXPECT_FALSE (WebBrowserComponent::isCancelledLoad ("WebKitNetworkError", 399));
+    EXPECT_FALSE (WebBrowserComponent::isCancelledLoad ("g-io-error-quark", 302));
+
+    const auto text = WebBrowserComponent::describeLoadError ("WebKitNetworkError", 302, "Load request cancelled");
+    EXPECT_EQ (text, "Error code: 302 (WebKitNetworkError): Load request cancelled");
+}
+
+TEST (WebBrowserComponentHeaders, KeepsOnlyHeadersThatCannotSplitTheRequest)
+{
+    struct Case { const char* header; const char* sent; };
+
+    const Case cases[] = {
+        { "Zarvo-MyToken: abc==", "Zarvo-MyToken: abc==" },
+        { "Zarvo-MyToken:abc", "Zarvo-MyToken: abc" },
+        { "X-Empty:", "X-Empty: " },
+        { "X-A: b\r\nX-C: d", "" },
+        { "X-A: b\nX-C: d", "" },
+        { "Bad Name: 1", "" },
+        { "Bad\xc3\xa9: 1", "" },
+        { ": value", "" },
+        { "no colon", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WebBrowserComponent::normaliseHeader (juce::String::fromUTF8 (c.header)), juce::String (c.sent)) << c.header;
+}
+
+TEST_F (WebBrowserComponentTest, DestroyingTheBrowserEndsTheHelperAndWhatItStarted)
+{
+    std::set<pid_t> started;
+
+    {
+        RecordingBrowser browser (temporary / "profile");
+        browser.goToURL (local ("/plain"));
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/plain")); }));
+
+        for (auto pid : descendantsOf (::getpid()))
+        {
+            if (nameOf (pid) == WebBrowserComponent::helperProgramName)
+            {
+                started = descendantsOf (pid);
+                started.insert (pid);
+            }
+        }
+
+        ASSERT_TRUE (hasHelper (started));
+        ASSERT_GT (started.size(), 1u) << "WebKit runs its pages in processes of its own";
+    }
+
+    EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (started); }, 10000));
+}
+
+TEST_F (WebBrowserComponentTest, KillingTheProgramLeavesNoHelperProcess)
+{
+    ::setenv (victimFolderVariable, (temporary / "victim").getFullPathName().toRawUTF8(), 1);
+
+    juce::ChildProcess victim;
+    const auto started = victim.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_also_run_disabled_tests",
+        "--gtest_filter=WebBrowserVictim.DISABLED_HoldsABrowserUntilKilled" }, juce::ChildProcess::wantStdOut);
+    ::unsetenv (victimFolderVariable);
+    ASSERT_TRUE (started);
+
+    // Its output reads to the end of the line "browser ready".
+    juce::String output;
+
+    for (char c = 0; ! output.contains ("browser ready") && victim.readProcessOutput (&c, 1) == 1;)
+        output << c;
+
+    ASSERT_TRUE (output.contains ("browser ready")) << output;
+
+    // The victim's pid: juce::ChildProcess keeps it to itself, so find the child that runs
+    // this test program.
+    pid_t victimPid = -1;
+
+    for (auto pid : descendantsOf (::getpid()))
+        if (hasHelper (descendantsOf (pid)))
+            victimPid = pid;
+
+    ASSERT_GT (victimPid, 0);
+    const auto left = descendantsOf (victimPid);
+    ASSERT_TRUE (hasHelper (left));
+
+    ASSERT_TRUE (victim.kill());
+    victim.waitForProcessToFinish (10000);
+
+    EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (left); }, 15000));
+
+    for (auto pid : left)
+        EXPECT_TRUE (hasEnded (pid)) << pid << " " << nameOf (pid);
+}
+
+/** Run only as the child of the test above, which kills it. */
+TEST (WebBrowserVictim, DISABLED_HoldsABrowserUntilKilled)
+{
+    const auto* folder = std::getenv (victimFolderVariable);
+    ASSERT_NE (folder, nullptr);
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    RecordingBrowser browser (juce::File (juce::String::fromUTF8 (folder)));
+    browser.goToURL ("about:blank");
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished ("about:blank"); }));
+
+    std::printf ("browser ready\n");
+    std::fflush (stdout);
+    pumpFor (120000);
+}
+
+class WebBrowserWithoutHelperTest : public testing::TestWithParam<const char*>
+{
+protected:
+    static void SetUpTestSuite()    { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { gui.reset(); }
+
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    TemporaryFolder temporary;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> WebBrowserWithoutHelperTest::gui;
+
+TEST_P (WebBrowserWithoutHelperTest, ShowsTheMessageInPlaceOfThePageAndTheRestWorks)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    const auto program = juce::String (GetParam()).isEmpty() ? temporary / "missing" : juce::File (GetParam());
+    RecordingBrowser browser (temporary / "profile", program);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.isBrowserAvailable(); }, 30000));
+    EXPECT_EQ (browser.getUnavailableMessage(), WebBrowserComponent::notStartedMessage);
+
+    // Navigation is a no-op, and the component still draws.
+    browser.goToURL ("http://localhost/");
+    browser.goBack();
+    browser.refresh();
+    const auto image = browser.createComponentSnapshot (browser.getLocalBounds());
+    EXPECT_EQ (image.getWidth(), 800);
+    EXPECT_TRUE ((temporary / "profile").isDirectory()) << "the data folder is made all the same";
+}
+
+// A program that does not exist, and one that ends at once without a word.
+INSTANTIATE_TEST_SUITE_P (Helpers, WebBrowserWithoutHelperTest, testing::Values ("", "/bin/false"));
