@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/DataTestHelpers.h"
+
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/ScanReport.h"
+#include "zarvo/ui/Launcher.h"
+
+#include <vector>
+
+namespace zarvo::test
+{
+/** Records what the launcher would have started. */
+class LaunchRecorder final : public Launcher::Strategy
+{
+public:
+    juce::Result start (const juce::StringArray& commandLine) override
+    {
+        started.push_back (commandLine);
+        return juce::Result::ok();
+    }
+
+    std::vector<juce::StringArray> started;
+};
+
+inline ScanResult formatResult (PluginFormat::Type format, std::vector<FileScanResult> files)
+{
+    return { static_cast<int32_t> (ScanResult::Status::completed), juce::Time::getCurrentTime(), format, std::move (files) };
+}
+
+inline juce::PluginDescription named (int uid, const juce::String& format, const juce::String& version,
+                                      const juce::String& name, const juce::String& file = {})
+{
+    return makeDescription (uid, format, version, file, name);
+}
+
+/** A report that a scan of `scanned` (per format) makes against a list holding `listed`. */
+inline ScanReport makeReport (const std::vector<juce::PluginDescription>& listed, const std::vector<ScanResult>& batch)
+{
+    PluginList list;
+
+    for (const auto& d : listed)
+        list.addOrUpdate (PluginInformation (d));
+
+    return ScanReport (list, batch);
+}
+} // namespace zarvo::test
