@@ -111,6 +111,10 @@ TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
         { "a number of 19 digits", "[1234567890123456789]", "number with too many digits" },
         { "an exponent of 9 digits", "[5448000200000002e123456789]", "number with too many digits" },
         { "a long fraction", "[0.123456789012345678901234]", "" },
+        // JUCE reads on from a minus sign into a text's digits as if they were the number's.
+        { "a minus sign before a text", "[ -\"5555555555555555555555555555.CO\n\"]", "minus sign without a number" },
+        { "a minus sign at the end", "[1,-", "minus sign without a number" },
+        { "a minus sign and blanks before digits", "[- 5, -\n7]", "" },
         { "long digits in a text", "[\"12345678901234567890123\"]", "" },
     };
 

@@ -496,6 +496,18 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
         {
             quote = c;
         }
+        else if (c == '-' && ! (i > 0 && (data[i - 1] == 'e' || data[i - 1] == 'E')))
+        {
+            // JUCE takes whatever follows a minus sign (after blanks) as the first digit of a
+            // number, even a quote, and then reads the digits of a text as that number's.
+            auto next = i + 1;
+
+            while (next < size && (data[next] == ' ' || data[next] == '\t' || data[next] == '\n' || data[next] == '\r'))
+                ++next;
+
+            if (next >= size || data[next] < '0' || data[next] > '9')
+                return "minus sign without a number";
+        }
         else if (c == '[' || c == '{')
         {
             if (++depth > limits.maxDepth)
