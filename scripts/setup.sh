@@ -15,6 +15,8 @@ packages=(
     # The embedded browser's helper program, WebKit's page sandbox, and the real
     # clicks of its tests.
     libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
+    # Opens addresses and files in the desktop's own programs (the launcher starts xdg-open).
+    xdg-utils
 )
 
 # Only fuzz campaigns need clang and its sanitizer runtimes; the build and the tests do not.
