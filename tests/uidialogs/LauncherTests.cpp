@@ -1,5 +1,6 @@
 #include "zarvo/ui/Launcher.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
 
@@ -34,31 +35,6 @@ protected:
     TemporaryFolder folder;
 };
 
-/** Sets an environment variable while it lives. */
-class ScopedEnvironment final
-{
-public:
-    ScopedEnvironment (const char* nameToSet, const juce::String& value)
-        : name (nameToSet)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-
-        ::setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous.has_value())
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 } // namespace
 
 TEST_F (LauncherTest, WebAddressesOfHttpAndHttpsOnlyGoToTheOpenerAsOneArgument)
@@ -155,7 +131,7 @@ TEST (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithText ("x"));
 
-    ScopedEnvironment path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
+    zarvo::test::ScopedEnvironment path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
     ASSERT_TRUE (Launcher::openFile (file).wasOk());
 
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) zarvo::test::windowWaitMs;
@@ -174,7 +150,7 @@ TEST (LauncherProcess, AMissingOpenerIsAReadableFailure)
     const auto file = folder / "file.txt";
     ASSERT_TRUE (file.replaceWithText ("x"));
 
-    ScopedEnvironment path ("PATH", folder.getFolder().getFullPathName());
+    zarvo::test::ScopedEnvironment path ("PATH", folder.getFolder().getFullPathName());
     const auto result = Launcher::openFile (file);
 
     EXPECT_FALSE (result.wasOk());

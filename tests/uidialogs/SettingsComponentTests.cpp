@@ -8,6 +8,7 @@
 #include "zarvo/ui/SettingsComponent.h"
 #include "zarvo/ui/VstSettingsComponent.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/Display.h"
 #include "support/ScriptedChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -23,30 +24,6 @@ using namespace zarvo::test;
 
 namespace
 {
-/** Points HOME (and with it every standard folder of the user) at a folder of the test. */
-class ScopedHome final
-{
-public:
-    explicit ScopedHome (const juce::File& home)
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previous.has_value())
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
-
 /** Counts the change messages of the settings. */
 struct ChangeCounter final : public juce::ChangeListener
 {
@@ -86,7 +63,7 @@ protected:
     TemporaryFolder folder;
     juce::File home = folder / "home";
     juce::File plugins = folder / "plugins";
-    ScopedHome scopedHome { home };
+    ScopedEnvironment scopedHome { "HOME", home.getFullPathName() };
     juce::PropertiesFile properties { StoredInformation::getPropertiesFileOptions (folder / "data") };
     Settings settings { properties };
     ChangeCounter changes { settings };

@@ -1,26 +1,18 @@
 #include "UiTestHelpers.h"
 
+#include "support/WindowDriver.h"
+
 namespace zarvo::test
 {
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
+    return runMessagesUntil (condition, timeoutMs);
 }
 
 void pumpFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    runMessagesFor (milliseconds);
 }
 
 int countInk (const juce::Image& image, juce::Rectangle<int> area)

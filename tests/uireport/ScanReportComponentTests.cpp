@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Display.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedChoosers.h"
@@ -23,30 +24,6 @@ using Type = PluginFormat::Type;
 
 namespace
 {
-/** Points HOME (and so the Desktop folder) at a test folder while it lives. */
-class ScopedHome final
-{
-public:
-    explicit ScopedHome (const juce::File& home)
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previous.has_value())
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
-
 /** The program's look and feel as the default while it lives. */
 class ScopedLookAndFeel final
 {
@@ -118,7 +95,7 @@ protected:
     ScopedLookAndFeel lookAndFeel;
     TemporaryFolder folder;
     juce::File desktop = folder / "home/Desktop";
-    ScopedHome scopedHome { folder / "home" };
+    ScopedEnvironment scopedHome { "HOME", (folder / "home").getFullPathName() };
     ScriptedChoosers choosers;
     LaunchRecorder launches;
     Launcher::ScopedStrategy scopedLaunches { launches };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace zarvo::test
+{
+
+/** Sets an environment variable while it lives (e.g. HOME at a test folder). */
+class ScopedEnvironment final
+{
+public:
+    ScopedEnvironment (const char* nameToSet, const juce::String& value)
+        : name (nameToSet)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old;
+
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+};
+
+} // namespace zarvo::test
