@@ -107,14 +107,19 @@ TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
         { "closing brackets do not make room", bytesOf (deep ("]", 100) + deep ("[", 65)), "nested deeper than 64 levels" },
         { "bytes that are not UTF-8", invalidUtf8, "not UTF-8 text" },
         // JUCE's reader of numbers overflows past 18 digits before the point and 9 in the exponent.
-        { "a number of 18 digits", "[-123456789012345678, 1e-12345678, 2E+12345678]", "" },
+        { "a number of 18 digits", "[-123456789012345678, 1e-12345678, 2E+8]", "" },
         { "a number of 19 digits", "[1234567890123456789]", "number with too many digits" },
-        { "an exponent of 9 digits", "[5448000200000002e123456789]", "number with too many digits" },
+        { "an exponent of 9 digits", "[1e-123456789]", "number with too many digits" },
+        { "an exponent past a double's range", "[5448000200000002e123456789, 2E+12345678]", "number out of range" },
         { "a long fraction", "[0.123456789012345678901234]", "" },
         // JUCE reads on from a minus sign into a text's digits as if they were the number's.
         { "a minus sign before a text", "[ -\"5555555555555555555555555555.CO\n\"]", "minus sign without a number" },
         { "a minus sign at the end", "[1,-", "minus sign without a number" },
         { "a minus sign and blanks before digits", "[- 5, -\n7]", "" },
+        // A number with a point or an exponent is a double, which a reader of an int takes as it is.
+        { "doubles in the range of int", "[1.5, -2147483647.9, 4E4, 45E-6, 0.000001e9]", "" },
+        { "a double past the range of int", "{\"deviceGroupId\":444445E45}", "number out of range" },
+        { "a negative double past the range of int", "[-2147483648.0]", "number out of range" },
         { "long digits in a text", "[\"12345678901234567890123\"]", "" },
     };
 

@@ -1,5 +1,10 @@
 #include "zarvo/data/OutsideText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace zarvo
 {
 
@@ -444,6 +449,39 @@ juce::String OutsideText::checkXml (const char* data, size_t size, const Limits&
     return XmlScanner (data, size, limits).run();
 }
 
+namespace
+{
+/** JUCE keeps a number with a point or an exponent as a double, and turns it into an int,
+    where a reader asks for one, without a check: past the range of int that is undefined. */
+bool isWholeNumberFitForInt (const char* start, size_t size)
+{
+    size_t length = 0;
+    bool isDouble = false;
+
+    while (length < size && std::strchr ("0123456789.eE+-", start[length]) != nullptr && start[length] != 0)
+    {
+        isDouble = isDouble || start[length] == '.' || start[length] == 'e' || start[length] == 'E';
+        ++length;
+    }
+
+    if (! isDouble)
+        return true;
+
+    double value = 0;
+    const auto [end, error] = std::from_chars (start, start + length, value);
+
+    if (error == std::errc::result_out_of_range)
+    {
+        // Too small to hold is zero to JUCE; too large is what this check is for.
+        const auto* text = start;
+        const auto* last = start + length;
+        return std::search (text, last, "e-", "e-" + 2) != last || std::search (text, last, "E-", "E-" + 2) != last;
+    }
+
+    return error == std::errc() && std::abs (value) < 2147483648.0;
+}
+} // namespace
+
 juce::String OutsideText::checkJson (const char* data, size_t size, const Limits& limits)
 {
     if (size > limits.maxBytes)
@@ -475,6 +513,9 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
                 inNumber = true;
                 digits = 0;
                 maxDigits = before == '.' ? std::numeric_limits<size_t>::max() : (exponent ? 8 : 18);
+
+                if (before != '.' && ! exponent && ! isWholeNumberFitForInt (data + i, size - i))
+                    return "number out of range";
             }
 
             if (++digits > maxDigits)
