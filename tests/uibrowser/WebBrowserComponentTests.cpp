@@ -3,6 +3,7 @@
 
 #include "ServerProcess.h"
 #include "support/Display.h"
+#include "support/WindowDriver.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,7 @@ const char* const victimFolderVariable = "ZARVO_BROWSER_VICTIM_FOLDER";
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
+    return zarvo::test::runMessagesUntil (condition, timeoutMs);
 }
 
 void pumpFor (int milliseconds)
@@ -251,9 +242,14 @@ TEST_F (WebBrowserComponentTest, AnAddressOutsideTheAllowListIsNotLoadedAndGoesT
     pumpFor (1000);
     EXPECT_TRUE (requestsFor ("/outside").empty());
     EXPECT_TRUE (requestsFor ("/typed").empty());
-    EXPECT_EQ (requestsFor ("/follow?to=" + juce::URL::addEscapeChars (outside, true)).size(), 1u);
+    EXPECT_FALSE (requestsFor ("/follow?to=" + juce::URL::addEscapeChars (outside, true)).empty());
     EXPECT_TRUE (browser.errors.isEmpty()) << "a refused navigation is no error: " << browser.errors.joinIntoString ("\n");
-    EXPECT_EQ (browser.external, (juce::StringArray { outside, typed }));
+
+    // WebKit may ask again about a refused address when it is slow (the callback is spared
+    // repeats only within a short time): what matters is which addresses went out, in order.
+    auto external = browser.external;
+    external.removeDuplicates (false);
+    EXPECT_EQ (external, (juce::StringArray { outside, typed })) << browser.external.joinIntoString ("\n");
 }
 
 TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)

@@ -2,6 +2,7 @@
 
 #include "ServerProcess.h"
 #include "support/Display.h"
+#include "support/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ constexpr int generousMs = 30000;
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
+    return zarvo::test::runMessagesUntil (condition, timeoutMs);
 }
 
 /** Calls `action` with the progress window once it is up and modal. */
