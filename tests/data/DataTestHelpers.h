@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChangeCounter.h"
 #include "zarvo/data/FileScanResult.h"
 
 #include <juce_events/juce_events.h>
@@ -9,17 +10,6 @@
 
 namespace zarvo::test
 {
-
-/** Counts the change messages of one broadcaster. */
-struct ChangeCounter final : public juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
 
 /** Change messages are asynchronous: this delivers the ones already posted. */
 inline void pumpMessages (int milliseconds = 50)

@@ -181,10 +181,10 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (mode == "hang")         // hang <pid file>: writes its pid, prints, never ends
+    if (mode == "hang")         // hang <pid file>: prints, then writes its pid, never ends
     {
-        writePidFile (arg (1).c_str(), outerPid());
         writeAll (STDOUT_FILENO, "hanging");
+        writePidFile (arg (1).c_str(), outerPid());
         sleepForever();
     }
 

@@ -8,6 +8,7 @@
 #include "zarvo/ui/SettingsComponent.h"
 #include "zarvo/ui/VstSettingsComponent.h"
 
+#include "support/ChangeCounter.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Display.h"
 #include "support/ScriptedChoosers.h"
@@ -24,17 +25,6 @@ using namespace zarvo::test;
 
 namespace
 {
-/** Counts the change messages of the settings. */
-struct ChangeCounter final : public juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
-
 class SettingsPagesTest : public testing::Test
 {
 protected:

@@ -1,6 +1,7 @@
 #include "FormTestHelpers.h"
 #include "ServerProcess.h"
 #include "support/Display.h"
+#include "support/WindowTest.h"
 #include "support/WindowDriver.h"
 
 #include "zarvo/ui/Dialogs.h"
@@ -49,17 +50,9 @@ void settle()
 const juce::String loginAnswer { R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":7,"name":"Alpha","aka":[]}]})" };
 
 /** The form in its dialog window, as the main view shows it, for a logged-in client. */
-class CreateProductEntryWindowTest : public testing::Test
+class CreateProductEntryWindowTest : public zarvo::test::WindowTest
 {
 protected:
-    static void SetUpTestSuite()    { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { gui.reset(); }
-
-    void SetUp() override
-    {
-        ZARVO_SKIP_WITHOUT_DISPLAY();
-    }
-
     void TearDown() override
     {
         dismissAllModals();
@@ -133,7 +126,6 @@ protected:
         return found;
     }
 
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     TemporarySettings stored;
     std::unique_ptr<ServerProcess> server;
     bool usesFaultServer = false;
@@ -144,7 +136,6 @@ protected:
     CreateProductResponse lastResponse;
 };
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> CreateProductEntryWindowTest::gui;
 } // namespace
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "ServerProcess.h"
 #include "support/Display.h"
+#include "support/WindowTest.h"
 #include "support/WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -75,26 +76,16 @@ struct Gate
     std::atomic<bool> finished { false };
 };
 
-class MyZarvoApiDialogTest : public testing::Test
+class MyZarvoApiDialogTest : public zarvo::test::WindowTest
 {
 protected:
-    static void SetUpTestSuite()    { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { gui.reset(); }
-
-    void SetUp() override
-    {
-        ZARVO_SKIP_WITHOUT_DISPLAY();
-    }
-
     void TearDown() override
     {
         EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
     }
 
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> MyZarvoApiDialogTest::gui;
 } // namespace
 
 //==============================================================================
@@ -228,7 +219,7 @@ class ApiCallTest : public MyZarvoApiDialogTest
 protected:
     void SetUp() override
     {
-        MyZarvoApiDialogTest::SetUp();
+        WindowTest::SetUp();
 
         if (IsSkipped())
             return;

@@ -1,5 +1,7 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 
+#include "zarvo/scanner/FileDescriptors.h"
+
 #include "zarvo/data/OutsideText.h"
 
 #include <atomic>
@@ -38,14 +40,6 @@ juce::String systemMessage (int errorNumber)
 
     // Like the system's own error texts, it ends with a line break.
     return juce::String (std::strerror (errorNumber)) + "\n";
-}
-
-void closeDescriptor (int& fd)
-{
-    if (fd >= 0)
-        ::close (fd);
-
-    fd = -1;
 }
 
 /** Moves a descriptor above the three standard ones, keeping close-on-exec, so the
@@ -119,18 +113,6 @@ struct KernelSignalAction
     ::_exit (127);
 }
 
-void closeDescriptorsBetween (unsigned first, unsigned last, int fallbackLimit)
-{
-    if (first > last)
-        return;
-
-    if (::syscall (SYS_close_range, first, last, 0u) == 0)
-        return;
-
-    for (auto fd = first; fd <= last && fd < (unsigned) fallbackLimit; ++fd)
-        ::close ((int) fd);
-}
-
 /** True when the window program's end of the start report is closed: the process that
     started us is gone, and with it the thread whose death would have killed us. */
 bool starterHasGone (int reportWrite)
@@ -179,8 +161,8 @@ int startProgram (void* argument)
     // Nothing but the three standard descriptors goes to the program: above all no
     // pipe end of another run, which would keep that run's output open.
     const auto keep = (unsigned) context.reportWrite;
-    closeDescriptorsBetween (STDERR_FILENO + 1, keep - 1, context.descriptorLimit);
-    closeDescriptorsBetween (keep + 1, ~0u, context.descriptorLimit);
+    FileDescriptors::closeBetween (STDERR_FILENO + 1, keep - 1, context.descriptorLimit);
+    FileDescriptors::closeBetween (keep + 1, ~0u, context.descriptorLimit);
 
     const unsigned long noSignals = 0;
     ::syscall (SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof (noSignals));
@@ -218,7 +200,7 @@ int namespaceInit (void* argument)
 
     // The program has executed (or failed and reported it). From here on nothing of the
     // context is read, so the window program may go on once our descriptors are closed.
-    closeDescriptorsBetween (0, ~0u, context.descriptorLimit);
+    FileDescriptors::closeBetween (0, ~0u, context.descriptorLimit);
 
     for (;;)
     {
@@ -439,12 +421,12 @@ public:
             ::kill (childPid, SIGKILL);
         }
 
-        closeDescriptor (readEnd);
-        closeDescriptor (writeEnd);
-        closeDescriptor (nullDevice);
-        closeDescriptor (startReportRead);
-        closeDescriptor (startReportWrite);
-        closeDescriptor (childDescriptor);
+        FileDescriptors::close (readEnd);
+        FileDescriptors::close (writeEnd);
+        FileDescriptors::close (nullDevice);
+        FileDescriptors::close (startReportRead);
+        FileDescriptors::close (startReportWrite);
+        FileDescriptors::close (childDescriptor);
 
         if (processCreated)
         {
@@ -623,9 +605,9 @@ private:
         processCreated = true;
         childDescriptor = openProcessDescriptor (childPid);
 
-        closeDescriptor (writeEnd);
-        closeDescriptor (startReportWrite);
-        closeDescriptor (nullDevice);
+        FileDescriptors::close (writeEnd);
+        FileDescriptors::close (startReportWrite);
+        FileDescriptors::close (nullDevice);
 
         // Ends when the program has executed (its copy is close-on-exec) and, with a
         // namespace, its first process has closed its copies; or brings the reason it failed.
@@ -636,7 +618,7 @@ private:
             received = ::read (startReportRead, &failure, sizeof (failure));
         while (received < 0 && errno == EINTR);
 
-        closeDescriptor (startReportRead);
+        FileDescriptors::close (startReportRead);
 
         if (received == (ssize_t) sizeof (failure))
         {
@@ -684,7 +666,13 @@ private:
         for (;;)
         {
             if (shouldCancel())
+            {
+                // What the child printed before the cancel stays with the result.
+                if (outputOpen && readWaitingOutput (collected, true) == ReadState::tooLarge)
+                    return Ending::outputTooLarge;
+
                 return Ending::cancelled;
+            }
 
             const auto ready = ::poll (waiting, outputOpen ? 2 : 1, cancelCheckIntervalMs);
 

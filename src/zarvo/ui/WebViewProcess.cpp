@@ -1,5 +1,7 @@
 #include "zarvo/ui/WebViewProcess.h"
 
+#include "zarvo/scanner/FileDescriptors.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -28,14 +30,6 @@ namespace
 constexpr int helperCommandFd = 3;
 constexpr int helperEventFd = 4;
 constexpr int firstFreeFd = 5;
-
-void closeDescriptor (int& fd)
-{
-    if (fd >= 0)
-        ::close (fd);
-
-    fd = -1;
-}
 
 /** Moves a descriptor out of the range the child's dup2 calls write to. */
 bool moveAboveHelperDescriptors (int& fd)
@@ -81,18 +75,6 @@ bool setNonBlocking (int fd)
     return flags >= 0 && ::fcntl (fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-void closeDescriptorsBetween (unsigned first, unsigned last, int fallbackLimit)
-{
-    if (first > last)
-        return;
-
-    if (::syscall (SYS_close_range, first, last, 0u) == 0)
-        return;
-
-    for (auto fd = first; fd <= last && fd < (unsigned) fallbackLimit; ++fd)
-        ::close ((int) fd);
-}
-
 [[noreturn]] void failInChild (int reportFd)
 {
     const int errorNumber = errno;
@@ -109,7 +91,7 @@ struct StartDescriptors
     ~StartDescriptors()
     {
         for (auto* fd : { &commandRead, &commandWrite, &eventRead, &eventWrite, &reportRead, &reportWrite, &nullDevice })
-            closeDescriptor (*fd);
+            FileDescriptors::close (*fd);
     }
 };
 } // namespace
@@ -190,8 +172,8 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
             || ::dup2 (fds.eventWrite, helperEventFd) < 0)
             failInChild (fds.reportWrite);
 
-        closeDescriptorsBetween (firstFreeFd, (unsigned) fds.reportWrite - 1, descriptorLimit);
-        closeDescriptorsBetween ((unsigned) fds.reportWrite + 1, ~0u, descriptorLimit);
+        FileDescriptors::closeBetween (firstFreeFd, (unsigned) fds.reportWrite - 1, descriptorLimit);
+        FileDescriptors::closeBetween ((unsigned) fds.reportWrite + 1, ~0u, descriptorLimit);
 
         ::execve (argv.front(), argv.data(), environ);
         failInChild (fds.reportWrite);
@@ -200,9 +182,9 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
     childPid = pid;
     ::setpgid (childPid, childPid);
 
-    closeDescriptor (fds.reportWrite);
-    closeDescriptor (fds.commandRead);
-    closeDescriptor (fds.eventWrite);
+    FileDescriptors::close (fds.reportWrite);
+    FileDescriptors::close (fds.commandRead);
+    FileDescriptors::close (fds.eventWrite);
 
     int errorNumber = 0;
     ssize_t received = 0;
@@ -370,8 +352,8 @@ void WebViewProcess::closePipes()
         juce::LinuxEventLoop::unregisterFdCallback (commandFd);
 
     watchingEvents = watchingCommands = false;
-    closeDescriptor (commandFd);
-    closeDescriptor (eventFd);
+    FileDescriptors::close (commandFd);
+    FileDescriptors::close (eventFd);
     pendingCommands.clear();
 }
 
