@@ -1,5 +1,7 @@
 #include "zarvo/ui/FileDownloadTask.h"
 
+#include "zarvo/data/OutsideText.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +101,7 @@ juce::String FileDownloadTask::getFileNameFor (const juce::URL& url)
     const auto segment = path.fromLastOccurrenceOf ("/", false, false);
 
     const auto bytes = percentDecode (segment);
-    auto decoded = juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
+    auto decoded = OutsideText::isValidUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize())
                        ? juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
                        : segment;
 
