@@ -86,6 +86,7 @@ protected:
                 // A new entry: an update replaces only the description.
                 list().removePlugin (plugin.getDescription());
                 list().addOrUpdate (plugin);
+                list().sendChangeMessage();
                 break;
             }
         }

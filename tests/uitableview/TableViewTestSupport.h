@@ -61,6 +61,8 @@ protected:
         for (const auto& p : plugins)
             list().addOrUpdate (makePlugin (p));
 
+        // Adding sends no message of its own.
+        list().sendChangeMessage();
         pump();
     }
 
