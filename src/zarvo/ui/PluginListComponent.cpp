@@ -174,6 +174,9 @@ void PluginListComponent::setManufacturerFilter (std::vector<Developer> develope
 void PluginListComponent::setSelectColumnVisible (bool shouldBeVisible)
 {
     table.getHeader().setColumnVisible (TableModel::selectColumn, shouldBeVisible);
+
+    // The header tells the table later; the tick boxes are wanted now.
+    table.updateContent();
 }
 
 bool PluginListComponent::isSelectColumnVisible() const
