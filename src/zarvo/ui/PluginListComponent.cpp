@@ -118,6 +118,11 @@ PluginListComponent::~PluginListComponent()
     brandList.setImageLoadedCallback ({});
     table.getHeader().removeListener (&headerListener);
 
+    // JUCE keeps a menu open when the component it stands below is deleted (its test compares
+    // two references that are both null by then); the items would then act on nothing.
+    if (numFilterMenusShown > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     table.setModel (nullptr);
     tableModel.reset();
 }
@@ -345,9 +350,7 @@ juce::PopupMenu PluginListComponent::createPluginFormatFilterMenu()
 
 void PluginListComponent::showPluginFormatFilterMenu()
 {
-    createPluginFormatFilterMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                      .withTargetComponent (&formatFilterButton)
-                                                      .withDeletionCheck (*this));
+    showFilterMenu (createPluginFormatFilterMenu(), formatFilterButton);
 }
 
 void PluginListComponent::setFormatFilter (std::vector<PluginFormat::Type> formats, bool store)
@@ -425,9 +428,20 @@ juce::PopupMenu PluginListComponent::createMoreFiltersMenu()
 
 void PluginListComponent::showMoreFiltersMenu()
 {
-    createMoreFiltersMenu().showMenuAsync (juce::PopupMenu::Options()
-                                               .withTargetComponent (&moreFiltersButton)
-                                               .withDeletionCheck (*this));
+    showFilterMenu (createMoreFiltersMenu(), moreFiltersButton);
+}
+
+void PluginListComponent::showFilterMenu (juce::PopupMenu menu, juce::Button& button)
+{
+    numFilterMenusShown++;
+    const auto safeThis = juce::Component::SafePointer<PluginListComponent> (this);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button).withDeletionCheck (*this),
+                        [safeThis] (int)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->numFilterMenusShown--;
+                        });
 }
 
 void PluginListComponent::updateMoreFiltersButton()
