@@ -201,8 +201,6 @@ TEST_F (PluginListRowTest, MarksAfterASyncShowInBoldItalic)
 
 TEST_F (PluginListRowTest, BeforeTheListsMessageNoPaintClickOrMenuReachesAnotherPlugin)
 {
-    ZARVO_SKIP_WITHOUT_DISPLAY();
-
     component->setSelectColumnVisible (true);
     const auto before = shownNames();
     ASSERT_EQ (before, "Alpha Bravo Charlie Delta Echo Foxtrot India");
@@ -244,13 +242,17 @@ TEST_F (PluginListRowTest, BeforeTheListsMessageNoPaintClickOrMenuReachesAnother
     table().deselectAllRows();
     // A click now, before the message (a posted click would arrive after it, on the row's new plug-in).
     tickOfCharlie->getToggleButton().setToggleState (true, juce::sendNotificationSync);
-    auto* statusOfAlpha = cellOf<StatusColumnComponent> (alphaRow, PluginTableModel::statusColumn);
-    ASSERT_NE (statusOfAlpha, nullptr);
-    statusOfAlpha->mouseDown (mouseEventOn (*statusOfAlpha, juce::ModifierKeys::leftButtonModifier));
+    // Mouse events need JUCE's mouse source, which needs a display.
+    if (isDisplayReachable())
+    {
+        auto* statusOfAlpha = cellOf<StatusColumnComponent> (alphaRow, PluginTableModel::statusColumn);
+        ASSERT_NE (statusOfAlpha, nullptr);
+        statusOfAlpha->mouseDown (mouseEventOn (*statusOfAlpha, juce::ModifierKeys::leftButtonModifier));
 
-    // The table's own mouse handling: a double-click and a right-click on a gone row.
-    model().cellDoubleClicked (alphaRow, PluginTableModel::nameColumn, mouseEventOn (table(), juce::ModifierKeys::leftButtonModifier, 2));
-    model().cellClicked (charlieRow, PluginTableModel::nameColumn, mouseEventOn (table(), juce::ModifierKeys::rightButtonModifier));
+        // The table's own mouse handling: a double-click and a right-click on a gone row.
+        model().cellDoubleClicked (alphaRow, PluginTableModel::nameColumn, mouseEventOn (table(), juce::ModifierKeys::leftButtonModifier, 2));
+        model().cellClicked (charlieRow, PluginTableModel::nameColumn, mouseEventOn (table(), juce::ModifierKeys::rightButtonModifier));
+    }
 
     pump();
     EXPECT_EQ (shownNames(), "Bravo Delta Echo Foxtrot India");
