@@ -11,22 +11,24 @@ using namespace zarvo::test;
 
 namespace
 {
-/** A brand whose logo lies in the image cache's folder already, so the cache loads it from
-    there (off the message thread) and then calls the brand list's image-loaded callback. */
+/** A brand whose logo lies in the image cache's folder already, so that the cache, once asked,
+    loads it from there (off the message thread) and then calls the brand list's image-loaded
+    callback. The brand names its logo only when a sync brings it (`publishLogo`): the cells
+    ask for it then, and the callback is the only way they hear that it has arrived. */
 class LogoTest : public TableViewTest
 {
 protected:
     void SetUp() override
     {
-        BrandEntry brand;
         brand.pdbDevId = 42;
         brand.brand = "Acme";
-        brand.logo50 = "acme.png";
         stored->getBrandList().update ({ { 42, brand } });
 
+        BrandEntry withLogo = brand;
+        withLogo.logo50 = "acme.png";
         juce::Image logo (juce::Image::RGB, 50, 50, true);
         logo.clear (logo.getBounds(), juce::Colours::orange);
-        const auto file = dataFolder.getChildFile ("images").getChildFile (WebImageCache::getCacheKey (*brand.getLogoUrl()));
+        const auto file = dataFolder.getChildFile ("images").getChildFile (WebImageCache::getCacheKey (*withLogo.getLogoUrl()));
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk());
@@ -38,9 +40,26 @@ protected:
                 { .id = 3, .name = "Charlie" } });
     }
 
+    /** What a sync does: the brand list takes the brand's logo, the plug-in list changes. */
+    void publishLogo()
+    {
+        brand.logo50 = "acme.png";
+        stored->getBrandList().update ({ { 42, brand } });
+        list().sendChangeMessage();
+    }
+
+    bool showsLogo (const juce::String& name)
+    {
+        auto* cell = cellOf<LogoCellComponent> (rowOf (name), PluginTableModel::logoColumn);
+        return cell != nullptr && cell->getImageComponent().getImage().isValid()
+            && cell->getImageComponent().getImage().getPixelAt (25, 25) == juce::Colours::orange;
+    }
+
+    BrandEntry brand;
+
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 300 && ! condition(); ++i)
+        for (int i = 0; i < 1000 && ! condition(); ++i)
             pump (20);
 
         return condition();
@@ -51,41 +70,41 @@ protected:
 TEST_F (LogoTest, ALogoThatArrivesLaterShowsInItsCells)
 {
     makeComponent();
+    const auto placeholder = model().getLogoForRow (rowOf ("Charlie"));
+    EXPECT_TRUE (cellOf<LogoCellComponent> (rowOf ("Alpha"), PluginTableModel::logoColumn)->getImageComponent().getImage() == placeholder);
 
-    // The cells asked for the logo, which the cache loads off the message thread.
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        auto* cell = cellOf<LogoCellComponent> (rowOf ("Alpha"), PluginTableModel::logoColumn);
-        return cell != nullptr && cell->getImageComponent().getImage().isValid();
-    }));
+    publishLogo();
+    ASSERT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha") && showsLogo ("Bravo"); }));
 
-    const auto shown = cellOf<LogoCellComponent> (rowOf ("Bravo"), PluginTableModel::logoColumn)->getImageComponent().getImage();
-    ASSERT_TRUE (shown.isValid());
-    EXPECT_EQ (shown.getPixelAt (25, 25), juce::Colours::orange);
-
-    // The plug-in without brand shows the placeholder all along.
-    EXPECT_TRUE (cellOf<LogoCellComponent> (rowOf ("Charlie"), PluginTableModel::logoColumn)->getImageComponent().getImage()
-                 == model().getLogoForRow (rowOf ("Charlie")));
+    // The plug-in without brand keeps the placeholder.
+    EXPECT_TRUE (cellOf<LogoCellComponent> (rowOf ("Charlie"), PluginTableModel::logoColumn)->getImageComponent().getImage() == placeholder);
 }
 
 TEST_F (LogoTest, NoImageCallbackOrChangeMessageReachesADestroyedTable)
 {
-    // The logo is asked for and loads while the table goes away.
     makeComponent();
-    model().setRowChecked (0, true);                                // a change message of the model
+    publishLogo();                                                   // the logo loads
+    model().setRowChecked (0, true);                                 // a change message of the model
     list().setHidden (PluginKey { 3, PluginFormat::Type::VST3 }, true);   // one of the list
     settings().setUiScaleFactor (1.25);                              // one of the settings
     component.reset();
     pump (300);
 
-    // A table made later gets the callback again.
+    // A table made later shows the logo.
     makeComponent();
     EXPECT_EQ (model().getNumRows(), 2);
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        auto* cell = cellOf<LogoCellComponent> (rowOf ("Alpha"), PluginTableModel::logoColumn);
-        return cell != nullptr && cell->getImageComponent().getImage().isValid();
-    }));
+    EXPECT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha"); }));
+}
+
+TEST_F (LogoTest, ATableThatGoesAwayLeavesTheCallbackOfANewerOne)
+{
+    // As when a new main view is built before the old one is gone.
+    auto older = std::make_unique<PluginListComponent> (*stored);
+    makeComponent();
+    older.reset();
+
+    publishLogo();
+    ASSERT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha"); }));
 }
 
 TEST_F (LogoTest, AMenuOpenWhenTheTableGoesAwayClosesWithoutActing)

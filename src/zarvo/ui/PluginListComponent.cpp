@@ -37,8 +37,9 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
     tooltipWindow.setOpaque (false);
     addAndMakeVisible (tooltipWindow);
 
-    // The callback outlives no table: it is withdrawn in the destructor, and a call already on
-    // its way finds the component gone.
+    // The brand list keeps one callback, which may outlive this table; it is not withdrawn in
+    // the destructor, since by then it may be a newer table's. A call after the table has gone
+    // finds it gone and does nothing.
     brandList.setImageLoadedCallback ([safeThis = juce::Component::SafePointer<PluginListComponent> (this)]
     {
         if (safeThis != nullptr)
@@ -72,7 +73,6 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
     table.setRowHeight (60);
     table.setModel (tableModel.get());
     table.setMultipleSelectionEnabled (true);
-    header.setPopupMenuActive (true);
     table.setAutoSizeMenuOptionShown (false);
     addAndMakeVisible (table);
 
@@ -115,7 +115,6 @@ PluginListComponent::~PluginListComponent()
 {
     tableModel->removeChangeListener (this);
     settings.removeChangeListener (this);
-    brandList.setImageLoadedCallback ({});
     table.getHeader().removeListener (&headerListener);
 
     // JUCE keeps a menu open when the component it stands below is deleted (its test compares
