@@ -32,12 +32,17 @@ protected:
         list().addOrUpdate (plugin);
         list().sendChangeMessage();
         pump();
+
+        // As in the program: text finds its typeface through the default look and feel.
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     }
 
     void TearDown() override
     {
         if (component != nullptr)
             component->setLookAndFeel (nullptr);
+
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     juce::File writePicture (const juce::String& name)
@@ -93,4 +98,40 @@ TEST_F (PluginListPictureTest, TheThemedTableWithEveryStatusBadgesMarksAndExclus
     EXPECT_EQ (table().getY() % 40, 0);
     EXPECT_GT (table().getY(), 40);
     EXPECT_GT (writePicture ("plugin-table-narrow").getSize(), 1000);
+}
+
+TEST_F (PluginListPictureTest, MarkedAndExcludedRowsAreDrawnInFacesOfTheirOwn)
+{
+    makeComponent (1500, 620);
+    component->setMarkedPlugins ({ { 2 }, {} });
+    pump();
+
+    // The shape of one letter, so that a face that only carries the asked style's name
+    // over an upright face does not pass.
+    const auto letterOf = [this] (const juce::String& name) {
+        const auto* plugin = model().getPlugin (rowOf (name));
+        EXPECT_NE (plugin, nullptr) << name;
+
+        juce::Path outline;
+
+        if (plugin != nullptr)
+        {
+            const auto typeface = model().getCellFont (*plugin).getTypefacePtr();
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions ("l", glyphs, offsets);
+            typeface->getOutlineForGlyph (glyphs.getFirst(), outline);
+        }
+
+        return outline.toString();
+    };
+
+    const auto plain = letterOf ("Alpha Compressor");
+    const auto marked = letterOf ("Bravo Delay (marked)");
+    const auto excluded = letterOf ("Echo Chamber (excluded)");
+
+    EXPECT_FALSE (plain.isEmpty());
+    EXPECT_NE (marked, plain);
+    EXPECT_NE (excluded, plain);
+    EXPECT_NE (marked, excluded);
 }
