@@ -1,5 +1,6 @@
 #include "zarvo/ui/DefaultTypeface.h"
 
+#include <algorithm>
 #include <limits>
 #include <tuple>
 
