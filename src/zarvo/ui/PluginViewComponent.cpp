@@ -8,6 +8,12 @@
 #include "zarvo/ui/SettingsComponent.h"
 #include "zarvo/ui/TwoColumnLayout.h"
 
+#include "zarvo/ui/CreateProductEntryComponent.h"
+#include "zarvo/ui/DeveloperModeComponent.h"
+#include "zarvo/ui/LeavingZarvoWebsiteDialog.h"
+#include "zarvo/ui/PortalNavigation.h"
+#include "zarvo/ui/ReportSystemInformation.h"
+
 #include <atomic>
 
 namespace zarvo
@@ -586,81 +592,228 @@ juce::PopupMenu PluginViewComponent::createMultiItemMenu (const std::vector<Plug
 }
 
 //==============================================================================
-// Sync, portal navigation, developer mode and product entries
+// Sync, portal navigation, developer mode and product entries.
+
+namespace
+{
+/** The system this program runs on, as an update names it. */
+MyZarvoApi::UpdateOs getRunningUpdateOs()
+{
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    if ((type & juce::SystemStats::Windows) != 0)
+        return MyZarvoApi::UpdateOs::Windows;
+
+    if ((type & juce::SystemStats::MacOSX) != 0)
+        return MyZarvoApi::UpdateOs::macOS;
+
+    return MyZarvoApi::UpdateOs::Linux;
+}
+
+const juce::String nothingToSyncTitle { "Nothing to sync" };
+const juce::String nothingToSyncMessage { "There are no plugins to report to Zarvo." };
+const juce::String nothingToUpdateTitle { "Nothing to update" };
+const juce::String nothingToUpdateMessage { "There are no plugins to send to the Zarvo Product Database." };
+
+/** A cancelled call shows nothing; any other failure one error box. */
+template <typename Value>
+void showFailure (const MyZarvoApi::Result<Value>& result)
+{
+    if (! result.wasCancelled())
+        Dialogs::showErrorMessage (result.getErrorMessage());
+}
+} // namespace
 
 void PluginViewComponent::syncAll()
 {
+    auto infos = storedInformation->getPluginList().getPlugins (false);
+    const auto& formatFilters = getPluginListComponent().getFormatFilter();
+
+    if (! formatFilters.empty())
+    {
+        std::erase_if (infos, [&] (const PluginInformation& info)
+        {
+            return std::find (formatFilters.begin(), formatFilters.end(), info.getFormat()) == formatFilters.end();
+        });
+    }
+
+    syncWithSystemInfo (infos);
 }
 
 void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformation>& plugins)
 {
-    juce::ignoreUnused (plugins);
+    std::vector<PluginInformation> infosToSync;
+    infosToSync.reserve (plugins.size());
+
+    for (const auto& info : plugins)
+        if (info.getDescription().manufacturerName != "Apple")
+            infosToSync.push_back (info);
+
+    if (infosToSync.empty())
+    {
+        Dialogs::showInfoMessage (nothingToSyncTitle, nothingToSyncMessage);
+        return;
+    }
+
+    MyZarvoApi::ReportRequest request (infosToSync, MyZarvoApi::ReportFilter::all);
+    request.systemInfo = ReportSystemInformation::gather();
+
+    const auto reportResponse = apiDialog->sendReport (request);
+
+    if (! reportResponse)
+    {
+        showFailure (reportResponse);
+        return;
+    }
+
+    applySyncResult (reportResponse.getValue());
+
+    if (const auto path = reportResponse.getValue().getGoToUrl(); path.isNotEmpty())
+        navigateWithToken (getApi()->getZarvoUrl (path));
 }
 
 void PluginViewComponent::applySyncResult (const ReportResponse& response)
 {
-    juce::ignoreUnused (response);
+    const auto updateResult = applySyncResponse (*storedInformation, response);
+    getPluginListComponent().setMarkedPlugins (updateResult);
 }
 
 void PluginViewComponent::navigateWithToken (const juce::URL& url)
 {
-    juce::ignoreUnused (url);
+    const auto address = url.toString (true);
+    juce::StringArray headers;
+
+    // Only the login's own server may see its credential.
+    if (auto* api = getApi())
+        headers = PortalNavigation::getHeaders (address, api->getServer(), api->getBasicAuth());
+
+    browser->goToURL (address, &headers);
 }
 
 void PluginViewComponent::showHome()
 {
+    navigateWithToken (getApi()->getHomeUrl());
 }
 
 void PluginViewComponent::showDeveloperDashboard()
 {
+    navigateWithToken (getApi()->getZUrl());
 }
 
 void PluginViewComponent::showHelp()
 {
+    navigateWithToken (getApi()->getZarvoUrl (storedInformation->getConfig().helpUrl));
 }
 
 void PluginViewComponent::onPluginActivated (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    if (plugin.getProductEntry().status != ProductEntry::Status::unsynced)
+        viewInProductDatabase (plugin);
 }
 
 void PluginViewComponent::viewInProductDatabase (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    const auto& pdbPath = plugin.getProductEntry().pdbPath;
+
+    if (pdbPath.isEmpty())
+    {
+        Dialogs::showErrorMessage ("This plugin has no entry in the Zarvo Product Database");
+        return;
+    }
+
+    navigateWithToken (getApi()->getProductUrl (pdbPath));
 }
 
 void PluginViewComponent::openExternalUrl (const juce::String& url)
 {
-    juce::ignoreUnused (url);
+    if (settings->getAskToLeaveZarvoWebsite())
+    {
+        Dialogs::showDialog (this, new LeavingZarvoWebsiteDialog (url, settings), "Leaving Zarvo website", false);
+        return;
+    }
+
+    // Not reported to the user: the page asked for it, not the user.
+    const auto opened = Launcher::openWebPage (url);
+
+    if (opened.failed())
+    {
+        DBG ("PluginViewComponent: could not open " << url << ": " << opened.getErrorMessage());
+    }
 }
 
-void PluginViewComponent::setDeveloperMode (bool shouldBeOn)
+//==============================================================================
+void PluginViewComponent::setDeveloperMode (bool on)
 {
-    juce::ignoreUnused (shouldBeOn);
+    developerDashboardButton.setVisible (on);
+    leftSide->setDeveloperMode (on);
+
+    if (on)
+        navigateWithToken (PortalNavigation::getDeveloperModeUrl());
+
+    auto* api = getApi();
+    getPluginListComponent().setManufacturerFilter (on && api != nullptr && ! api->isDeveloperForAll()
+                                                        ? api->getDevelopers()
+                                                        : std::vector<MyZarvoApi::Developer>());
+    resized();
 }
 
 void PluginViewComponent::syncSelected()
 {
+    syncPlugins (DeveloperModeComponent::getShownCheckedPlugins (getPluginListComponent()),
+                 leftSide->getDeveloperModeComponent().getSelectedOs());
 }
 
 void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os)
 {
-    juce::ignoreUnused (plugins, os);
+    if (plugins.empty())
+    {
+        Dialogs::showInfoMessage (nothingToUpdateTitle, nothingToUpdateMessage);
+        return;
+    }
+
+    const auto reportResponse = apiDialog->sendZarvoUpdate (plugins, os);
+
+    if (! reportResponse)
+    {
+        showFailure (reportResponse);
+        return;
+    }
+
+    applySyncResult (reportResponse.getValue());
+
+    if (const auto path = reportResponse.getValue().getGoToUrl(); path.isNotEmpty())
+        navigateWithToken (getApi()->getZarvoUrl (path));
 }
 
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    // The running system, whatever the developer bar shows.
+    syncPlugins ({ plugin }, getRunningUpdateOs());
 }
 
 void PluginViewComponent::createProductEntry (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    auto createCallback = [safeThis = juce::Component::SafePointer<PluginViewComponent> (this)] (const CreateProductResponse& answer)
+    {
+        if (auto* view = safeThis.getComponent())
+            view->onProductEntryCreated (answer);
+    };
+
+    auto* form = new CreateProductEntryComponent (*apiDialog, plugin, *settings, std::move (createCallback));
+    form->setSize (740, 680);
+
+    if (auto* window = Dialogs::showDialog (this, form, "Create Zarvo Product Database Entry", true))
+        window->setResizeLimits (740, 680, 10000, 10000);
 }
 
-void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& response)
+void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& answer)
 {
-    juce::ignoreUnused (response);
+    for (const auto& result : answer.results)
+        if (const auto* entry = std::get_if<ProductEntry> (&result))
+            storedInformation->getPluginList().applyProductEntries (std::span<const ProductEntry> (entry, 1));
+
+    if (answer.goToUrl.isNotEmpty())
+        navigateWithToken (getApi()->getZarvoUrl (answer.goToUrl));
 }
 
 } // namespace zarvo
