@@ -45,6 +45,11 @@ TEST_F (BrowserTokenTest, TheBrowserSendsTheCredentialToTheLoginsServerOnly)
     ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/help/plivenna/").isObject(); }));
     EXPECT_EQ (headerOf (pageRequest (*server, "/help/plivenna/"), "Zarvo-MyToken"), credential);
 
+    ASSERT_TRUE (runMessagesUntil ([&] { return find<juce::TextButton> (*view, "Developer Dashboard") != nullptr; }));
+    view->showDeveloperDashboard();
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/z/").isObject(); }));
+    EXPECT_EQ (headerOf (pageRequest (*server, "/z/"), "Zarvo-MyToken"), credential);
+
     // Another server on the same machine is another site: no credential.
     ServerProcess other (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
     ASSERT_TRUE (other.isRunning());

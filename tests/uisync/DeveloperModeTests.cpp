@@ -64,6 +64,23 @@ protected:
         return *bar;
     }
 
+    /** Chooses "Developer Mode" in the options menu; false when it is not there. */
+    bool chooseDeveloperModeItem() const
+    {
+        auto menu = view->createOptionsMenu();
+
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        {
+            if (items.getItem().text == "Developer Mode" && items.getItem().action != nullptr)
+            {
+                items.getItem().action();
+                return true;
+            }
+        }
+
+        return false;
+    }
+
     juce::TextButton& getDashboardButton() const     { return *find<juce::TextButton> (*view, "Developer Dashboard"); }
 
     juce::StringArray shownRows() const
@@ -106,12 +123,52 @@ TEST_F (DeveloperModeTest, ADeveloperSeesTheBarTheSelectColumnAndOnlyHisPlugins)
     EXPECT_FALSE (getTable().isSelectColumnVisible());
     EXPECT_EQ (shownRows(), juce::StringArray ("Space Verb", "Tape Echo", "Wavefin"));
 
-    view->setDeveloperMode (true);
+    // Switched on as the user does, through the options menu.
+    ASSERT_TRUE (chooseDeveloperModeItem());
     runMessagesFor (50);
     EXPECT_TRUE (getDashboardButton().isShowing());
     EXPECT_TRUE (getBar().isShowing());
     EXPECT_TRUE (getTable().isSelectColumnVisible());
     EXPECT_EQ (shownRows(), juce::StringArray ("Space Verb", "Tape Echo"));
+
+    // The dashboard button takes its room in the toolbar, beside "Help".
+    EXPECT_LT (getDashboardButton().getRight(), find<juce::TextButton> (*view, "Help")->getX());
+    EXPECT_GT (getDashboardButton().getX(), find<juce::TextButton> (*view, "MyZarvo Home")->getRight());
+
+    // The bar's controls stand in right-aligned rows along its bottom, in their order; at
+    // this width "Update Zarvo" and "Cancel" wrap into a second row.
+    auto& bar = getBar();
+    const juce::StringArray order { "Select All", "Select None", "OS: ", "", "Update Zarvo", "Cancel" };
+    std::vector<juce::Component*> controls;
+
+    for (const auto& text : order)
+        controls.push_back (text.isEmpty() ? (juce::Component*) &bar.getOsComboBox() : find<juce::Component> (bar, text));
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        ASSERT_NE (controls[i], nullptr) << order[(int) i];
+        EXPECT_EQ (controls[i]->getHeight(), 28) << order[(int) i];
+        const auto endsRow = i + 1 == controls.size() || controls[i + 1]->getY() != controls[i]->getY();
+
+        if (endsRow)
+        {
+            EXPECT_EQ (controls[i]->getRight(), bar.getWidth() - 5) << order[(int) i];
+        }
+        else
+        {
+            EXPECT_EQ (controls[i + 1]->getX(), controls[i]->getRight() + 10) << order[(int) i];
+        }
+
+        if (i > 0)
+        {
+            EXPECT_GE (controls[i]->getY(), controls[i - 1]->getY()) << order[(int) i];
+        }
+    }
+
+    EXPECT_EQ (controls[2]->getWidth(), 120);
+    EXPECT_EQ (controls[3]->getWidth(), 240);
+    EXPECT_EQ (controls.back()->getBottom(), bar.getHeight() - 10);
+    EXPECT_EQ (controls[4]->getY(), controls[3]->getBottom() + 20) << "the second row";
     EXPECT_FALSE (find<juce::TextButton> (getBar(), "Update Zarvo")->isEnabled()) << "nothing is ticked yet";
 
     // The bar's controls stand at its bottom; the table ends 10 above them.
@@ -119,7 +176,13 @@ TEST_F (DeveloperModeTest, ADeveloperSeesTheBarTheSelectColumnAndOnlyHisPlugins)
     EXPECT_GT (controlsTop, getBar().getHeight() / 2);
     EXPECT_EQ (getTable().getBottom(), controlsTop - 10);
 
-    // Its "Cancel" switches it off again.
+    // Its "Cancel" switches it off again, and so does the menu item.
+    ASSERT_TRUE (chooseDeveloperModeItem());
+    runMessagesFor (50);
+    EXPECT_FALSE (getBar().isVisible());
+    EXPECT_EQ (shownRows(), juce::StringArray ("Space Verb", "Tape Echo", "Wavefin"));
+    view->setDeveloperMode (true);
+    runMessagesFor (50);
     ASSERT_TRUE (clickButton (getBar(), "Cancel"));
     runMessagesFor (50);
     EXPECT_FALSE (getDashboardButton().isVisible());

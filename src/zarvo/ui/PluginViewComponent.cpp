@@ -615,6 +615,13 @@ const juce::String nothingToSyncMessage { "There are no plugins to report to Zar
 const juce::String nothingToUpdateTitle { "Nothing to update" };
 const juce::String nothingToUpdateMessage { "There are no plugins to send to the Zarvo Product Database." };
 
+/** The page that an answer names, when it names one. */
+void showAnswerPage (PluginViewComponent& view, const juce::String& path)
+{
+    if (auto* api = view.getApi(); api != nullptr && path.isNotEmpty())
+        view.navigateWithToken (api->getZarvoUrl (path));
+}
+
 /** A cancelled call shows nothing; any other failure one error box. */
 template <typename Value>
 void showFailure (const MyZarvoApi::Result<Value>& result)
@@ -668,8 +675,7 @@ void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformatio
 
     applySyncResult (reportResponse.getValue());
 
-    if (const auto path = reportResponse.getValue().getGoToUrl(); path.isNotEmpty())
-        navigateWithToken (getApi()->getZarvoUrl (path));
+    showAnswerPage (*this, reportResponse.getValue().getGoToUrl());
 }
 
 void PluginViewComponent::applySyncResult (const ReportResponse& response)
@@ -692,17 +698,20 @@ void PluginViewComponent::navigateWithToken (const juce::URL& url)
 
 void PluginViewComponent::showHome()
 {
-    navigateWithToken (getApi()->getHomeUrl());
+    if (auto* api = getApi())
+        navigateWithToken (api->getHomeUrl());
 }
 
 void PluginViewComponent::showDeveloperDashboard()
 {
-    navigateWithToken (getApi()->getZUrl());
+    if (auto* api = getApi())
+        navigateWithToken (api->getZUrl());
 }
 
 void PluginViewComponent::showHelp()
 {
-    navigateWithToken (getApi()->getZarvoUrl (storedInformation->getConfig().helpUrl));
+    if (auto* api = getApi())
+        navigateWithToken (api->getZarvoUrl (storedInformation->getConfig().helpUrl));
 }
 
 void PluginViewComponent::onPluginActivated (const PluginInformation& plugin)
@@ -721,7 +730,8 @@ void PluginViewComponent::viewInProductDatabase (const PluginInformation& plugin
         return;
     }
 
-    navigateWithToken (getApi()->getProductUrl (pdbPath));
+    if (auto* api = getApi())
+        navigateWithToken (api->getProductUrl (pdbPath));
 }
 
 void PluginViewComponent::openExternalUrl (const juce::String& url)
@@ -781,8 +791,7 @@ void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, M
 
     applySyncResult (reportResponse.getValue());
 
-    if (const auto path = reportResponse.getValue().getGoToUrl(); path.isNotEmpty())
-        navigateWithToken (getApi()->getZarvoUrl (path));
+    showAnswerPage (*this, reportResponse.getValue().getGoToUrl());
 }
 
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
@@ -812,8 +821,7 @@ void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& an
         if (const auto* entry = std::get_if<ProductEntry> (&result))
             storedInformation->getPluginList().applyProductEntries (std::span<const ProductEntry> (entry, 1));
 
-    if (answer.goToUrl.isNotEmpty())
-        navigateWithToken (getApi()->getZarvoUrl (answer.goToUrl));
+    showAnswerPage (*this, answer.goToUrl);
 }
 
 } // namespace zarvo
