@@ -119,6 +119,10 @@ TEST_F (PluginViewLayoutTest, PanesStripAndToolbarFollowTheFigures)
     EXPECT_EQ (left.getPluginListComponent().getBounds(), left.getLocalBounds());
     EXPECT_FALSE (left.isDeveloperMode());
 
+    // The browser keeps its website data beside the settings and the log.
+    EXPECT_EQ (PluginViewComponent::getBrowserDataFolder().getFullPathName(),
+               (home / ".config/Plivenna/webUserDataDirectory").getFullPathName());
+
     writePicture (*window->getContentComponent(), "uiview-first-start.png");
 
     // The bar cannot push either pane past its limits.

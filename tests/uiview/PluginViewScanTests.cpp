@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -60,10 +59,13 @@ protected:
         copyPlugin (getVst3Fixture ("ZarvoCrash"), vst3Folder());
         copyPlugin (getVst3Fixture ("ZarvoHang"), vst3Folder());
         copyPlugin (getClapFixture ("crashinit"), clapFolder());
+
+        // Keeps the CLAP scan running until its time-out, long enough for its strip to be seen.
+        copyPlugin (getClapFixture ("hang"), clapFolder());
     }
 
     /** Runs the message loop through a scan, noting every text the strip shows. */
-    bool watchScan (std::set<juce::String>& stripTexts, const std::function<void()>& whileVst3Runs = {})
+    bool watchScan (juce::StringArray& stripTitles, const std::function<void()>& whileVst3Runs = {})
     {
         auto vst3Seen = false;
 
@@ -73,7 +75,7 @@ protected:
 
             if (strip.isVisible())
             {
-                stripTexts.insert (strip.getStatusText().upToFirstOccurrenceOf (": ", true, false));
+                stripTitles.addIfNotAlreadyThere (strip.getStatusText().upToFirstOccurrenceOf (": ", true, false));
 
                 if (! vst3Seen && strip.getStatusText().startsWith ("Scanning for VST3 plugins: ")
                     && strip.getStatusText().length() > 30)
@@ -108,18 +110,20 @@ TEST_F (PluginViewScanTest, FirstScanFillsTheListThroughTheReportWithItsErrors)
 
     chooseScanMenuItem ("Scan for all new or updated plugins and libraries");
 
-    std::set<juce::String> stripTexts;
-    ASSERT_TRUE (watchScan (stripTexts, [&] { writePicture (*window->getContentComponent(), "uiview-scanning-strip.png"); }));
+    juce::StringArray stripTitles;
+    ASSERT_TRUE (watchScan (stripTitles, [&] { writePicture (*window->getContentComponent(), "uiview-scanning-strip.png"); }));
 
-    EXPECT_TRUE (stripTexts.contains ("Scanning for CLAP plugins: "));
-    EXPECT_TRUE (stripTexts.contains ("Scanning for VST3 plugins: "));
+    // The formats run in the menu's order; Kontakt, which finds no installation records
+    // here, may pass too quickly to be seen.
+    stripTitles.removeString ("Scanning for Kontakt plugins: ");
+    EXPECT_EQ (stripTitles.joinIntoString ("|"), "Scanning for CLAP plugins: |Scanning for VST3 plugins: ");
     EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n");
 
     ASSERT_TRUE (isReportShown());
     auto& report = *dynamic_cast<ScanReportComponent*> (stack->getTop());
     const auto errorFiles = reportedErrorFiles (report);
 
-    for (auto name : { "ZarvoCrash.vst3", "ZarvoHang.vst3", "crashinit.clap" })
+    for (auto name : { "ZarvoCrash.vst3", "ZarvoHang.vst3", "crashinit.clap", "hang.clap" })
         EXPECT_TRUE (errorFiles.contains (name)) << name << " not among " << errorFiles.joinIntoString (",");
 
     EXPECT_NE (find<juce::TextButton> (report, "Save error logs..."), nullptr);
@@ -248,6 +252,26 @@ TEST_F (PluginViewScanTest, FirstScanPanelButtonsQueueTheirScans)
     getPluginList().clear();
     ASSERT_TRUE (runMessagesUntil ([&] { return panel.isVisible(); }));
     EXPECT_FALSE (find<juce::TextButton> (shown, "Sync With Zarvo")->isEnabled());
+}
+
+TEST_F (PluginViewScanTest, SyncFromTheReportAppliesTheChangesFirst)
+{
+    copyPlugin (getJuceSynthBundle(), vst3Folder());
+    openView();
+    setSearchPaths (vst3Folder(), clapFolder());
+
+    // A second choice of a running or waiting format is refused without a word.
+    chooseScanMenuItem ("Scan for new or updated VST3 plugins");
+    chooseScanMenuItem ("Scan for new or updated VST3 plugins");
+    ASSERT_TRUE (waitForScanToEnd());
+    ASSERT_TRUE (isReportShown());
+    EXPECT_TRUE (shownAlerts().isEmpty());
+
+    ASSERT_TRUE (clickButton (*stack->getTop(), "Sync with Zarvo"));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! isReportShown() && getPluginList().size() == 1; }));
+    EXPECT_EQ (getPluginList().getPluginAt (0).getDescription().name, "Zarvo Fixture Synth");
+    EXPECT_EQ (stack->getTop(), view.getComponent());
+    dismissAllModals();
 }
 
 TEST_F (PluginViewScanTest, CancelFromTheStripDropsTheRunSilently)
