@@ -50,6 +50,16 @@ TEST_F (BrowserTokenTest, TheBrowserSendsTheCredentialToTheLoginsServerOnly)
     ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/z/").isObject(); }));
     EXPECT_EQ (headerOf (pageRequest (*server, "/z/"), "Zarvo-MyToken"), credential);
 
+    // A sync opens the page its answer names; a synced plug-in's double-click its product page.
+    addPlugins ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") });
+    view->syncAll();
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/myzarvo/?a=1&s=sync&g=1001").isObject(); }));
+    EXPECT_EQ (headerOf (pageRequest (*server, "/myzarvo/?a=1&s=sync&g=1001"), "Zarvo-MyToken"), credential);
+
+    view->onPluginActivated (*stored->getPluginList().find (0x41635631));
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/product/acme-audio/space-verb").isObject(); }));
+    EXPECT_EQ (headerOf (pageRequest (*server, "/product/acme-audio/space-verb"), "Zarvo-MyToken"), credential);
+
     // Another server on the same machine is another site: no credential.
     ServerProcess other (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
     ASSERT_TRUE (other.isRunning());

@@ -369,3 +369,51 @@ TEST_F (DeveloperModeTest, ACreateAnswerAppliesEachCreatedEntryAndLeavesTheError
     EXPECT_GE (changes.count, 1);
     EXPECT_TRUE (shownAlerts().isEmpty());
 }
+
+TEST_F (DeveloperModeTest, AFailedUpdateShowsOneErrorAndACancelledOneNothing)
+{
+    const struct { const char* answer; bool held; const char* shown; } cases[] = {
+        { R"({"status":"error","error":"Not your plugin"})", false, "Error: Not your plugin" },
+        { "not JSON at all", false, "" },   // some error text, whatever the client says
+        { R"({"status":"ok","products":[{"uid":"41635631","pdbVersion":"9.0","status":"localNewer"}]})", true, nullptr },
+    };
+
+    useFaultServer (R"({"status":"ok","token":"tok","expires":"never","devs":[{"id":17,"name":"Acme Audio","aka":[]}]})");
+    ASSERT_TRUE (open ("dev", "dev-password"));
+    auto plugin = makePlugin (spaceVerb, "Space Verb", "Acme Audio", "1.3");
+    addPlugins ({ plugin });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        server->script (reportPath, scriptedAnswer (c.answer, c.held));
+        std::unique_ptr<ModalAnswerer> cancel;
+
+        if (c.held)
+            cancel = std::make_unique<ModalAnswerer> ("Cancel");
+
+        view->updateProductEntry (*stored->getPluginList().find (spaceVerb));
+        settle();
+
+        if (c.shown == nullptr)
+        {
+            EXPECT_EQ (cancel->getTitles(), juce::StringArray ("Updating Zarvo..."));
+            EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n").toStdString();
+            server->postJson ("/_fault/release", juce::var (new juce::DynamicObject()));
+        }
+        else
+        {
+            const auto alerts = shownAlerts();
+            ASSERT_EQ (alerts.size(), 1);
+            EXPECT_TRUE (alerts[0].startsWith ("Error: ")) << alerts[0];
+
+            if (juce::String (c.shown).isNotEmpty())
+            {
+                EXPECT_EQ (alerts[0], c.shown);
+            }
+        }
+
+        dismissAllModals();
+        EXPECT_EQ (stored->getPluginList().find (spaceVerb)->getProductEntry().status, ProductEntry::Status::unsynced);
+    }
+}
