@@ -60,6 +60,13 @@ TEST_F (BrowserTokenTest, TheBrowserSendsTheCredentialToTheLoginsServerOnly)
     ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/product/acme-audio/space-verb").isObject(); }));
     EXPECT_EQ (headerOf (pageRequest (*server, "/product/acme-audio/space-verb"), "Zarvo-MyToken"), credential);
 
+    // A create answer opens the page it names.
+    CreateProductResponse created;
+    created.goToUrl = "/z/?created=2";
+    view->onProductEntryCreated (created);
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (*server, "/z/?created=2").isObject(); }));
+    EXPECT_EQ (headerOf (pageRequest (*server, "/z/?created=2"), "Zarvo-MyToken"), credential);
+
     // Another server on the same machine is another site: no credential.
     ServerProcess other (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
     ASSERT_TRUE (other.isRunning());
