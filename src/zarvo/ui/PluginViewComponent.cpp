@@ -361,9 +361,18 @@ void PluginViewComponent::onScanReportDone (ScanReportComponent::Result result, 
             break;
 
         case ScanReportComponent::Result::sync:
+        {
             storedInformation->getPluginList().applyChanges (pluginChanges);
+
+            // The sync waits in a modal loop, in which the window may be closed.
+            const auto view = safeThis;
             syncAll();
+
+            if (view == nullptr)
+                return;
+
             break;
+        }
 
         default:
             break;
