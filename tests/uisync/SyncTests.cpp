@@ -216,3 +216,38 @@ TEST_F (SyncTest, ACancelledSyncShowsNothingAndChangesNothing)
     EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n").toStdString();
     EXPECT_EQ (statusOf (*stored, spaceVerb), Status::unsynced);
 }
+
+TEST_F (SyncTest, ClosingTheWindowDuringASyncEndsItQuietly)
+{
+    useFaultServer (R"({"status":"ok","token":"tok","expires":"never","devs":[]})");
+    server->script (reportPath, scriptedAnswer (R"({"status":"ok","products":[{"uid":"41635631","pdbVersion":"1.2.0","status":"upToDate"}],"goToUrl":"/z/"})", true));
+    ASSERT_TRUE (open ("demo", "demo-password"));
+    addPlugins (demoPlugins());
+
+    // The window goes while the progress window of the call is up, as at quit.
+    struct WindowCloser final : private juce::Timer
+    {
+        explicit WindowCloser (std::unique_ptr<juce::DocumentWindow>& w) : window (w) { startTimer (20); }
+        ~WindowCloser() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            if (auto* modal = getTopModal(); modal != nullptr && modal->getName() == "Syncing with Zarvo...")
+            {
+                stopTimer();
+                window.reset();
+            }
+        }
+
+        std::unique_ptr<juce::DocumentWindow>& window;
+    } closer (window);
+
+    ASSERT_TRUE (clickButton (*view, "Sync With Zarvo"));
+    ASSERT_TRUE (runMessagesUntil ([this] { return window == nullptr; }));
+    view = nullptr;
+    settle();
+
+    EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n").toStdString();
+    EXPECT_EQ (getTopModal(), nullptr);
+    EXPECT_EQ (statusOf (*stored, spaceVerb), Status::unsynced);
+}

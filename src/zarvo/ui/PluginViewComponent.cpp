@@ -674,7 +674,12 @@ void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformatio
     MyZarvoApi::ReportRequest request (infosToSync, MyZarvoApi::ReportFilter::all);
     request.systemInfo = ReportSystemInformation::gather();
 
+    // The call waits in a modal loop, in which the window (and this view) may be closed.
+    const juce::Component::SafePointer<PluginViewComponent> guard (this);
     const auto reportResponse = apiDialog->sendReport (request);
+
+    if (guard == nullptr)
+        return;
 
     if (! reportResponse)
     {
@@ -790,7 +795,12 @@ void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, M
         return;
     }
 
+    // The call waits in a modal loop, in which the window (and this view) may be closed.
+    const juce::Component::SafePointer<PluginViewComponent> guard (this);
     const auto reportResponse = apiDialog->sendZarvoUpdate (plugins, os);
+
+    if (guard == nullptr)
+        return;
 
     if (! reportResponse)
     {
