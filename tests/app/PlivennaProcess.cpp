@@ -2,7 +2,12 @@
 
 #include "zarvo/data/StoredInformation.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -67,28 +72,41 @@ juce::String PlivennaHome::getLogText() const
 
 juce::StringArray PlivennaHome::findProcessesOfThisHome() const
 {
+    namespace fs = std::filesystem;
+
     juce::StringArray found;
     const auto homeEntry = "HOME=" + getHome().getFullPathName();
+    const auto homeFolder = getHome().getFullPathName() + "/";
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    // Files of /proc tell no size, so they are read to their end.
+    const auto readEntries = [] (const fs::path& file)
     {
-        const auto pidText = entry.getFile().getFileName();
+        std::ifstream in (file, std::ios::binary);
+        std::string data ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        std::replace (data.begin(), data.end(), '\0', '\n');
 
-        if (! pidText.containsOnly ("0123456789"))
+        juce::StringArray entries;
+        entries.addTokens (juce::String::fromUTF8 (data.data(), (int) data.size()), "\n", {});
+        return entries;
+    };
+
+    std::error_code error;
+
+    for (const auto& entry : fs::directory_iterator ("/proc", error))
+    {
+        const auto pidText = juce::String (entry.path().filename().string());
+
+        if (! pidText.containsOnly ("0123456789") || pidText.getIntValue() == (int) ::getpid())
             continue;
 
-        juce::MemoryBlock environment;
-
-        if (! entry.getFile().getChildFile ("environ").loadFileAsData (environment))
-            continue;
-
-        juce::StringArray variables;
-        variables.addTokens (juce::String::fromUTF8 (static_cast<const char*> (environment.getData()),
-                                                     (int) environment.getSize()).replaceCharacter ('\0', '\n'),
-                             "\n", {});
-
-        if (variables.contains (homeEntry))
-            found.add (pidText + " " + entry.getFile().getChildFile ("exe").getLinkedTarget().getFileName());
+        // The browser's helper starts with an environment of its own, but names its folder.
+        if (readEntries (entry.path() / "environ").contains (homeEntry)
+            || readEntries (entry.path() / "cmdline").joinIntoString (" ").contains (homeFolder))
+        {
+            std::error_code linkError;
+            const auto exe = fs::read_symlink (entry.path() / "exe", linkError);
+            found.add (pidText + " " + juce::String (exe.filename().string()));
+        }
     }
 
     return found;
@@ -191,6 +209,11 @@ std::optional<int> PlivennaProcess::waitForExit (int timeoutMs)
 juce::String PlivennaProcess::getStandardError() const
 {
     return runFolder.getChildFile ("stderr.txt").loadFileAsString();
+}
+
+juce::String PlivennaProcess::getStandInLog() const
+{
+    return runFolder.getChildFile ("standin.log").loadFileAsString();
 }
 
 juce::var PlivennaProcess::getStandInRequests() const

@@ -31,7 +31,8 @@ public:
     /** The text of the newest log file, empty when there is none. */
     juce::String getLogText() const;
 
-    /** The processes that still run with this home (pid and program file name). */
+    /** The processes that still run with this home in their environment or on their command
+        line (pid and program file name). */
     juce::StringArray findProcessesOfThisHome() const;
 
     /** Settings for local development against the stand-in on the local root. */
@@ -62,6 +63,9 @@ public:
     bool hasStarted() const noexcept                { return pid > 0; }
 
     juce::String getStandardError() const;
+
+    /** The stand-in's request log so far: one line per request. */
+    juce::String getStandInLog() const;
 
     /** What the stand-in received, available after the program's end. */
     juce::var getStandInRequests() const;

@@ -126,6 +126,11 @@ TEST_F (PlivennaProgram, LogsInWithTheDemoAccount)
     logIn (window, "demo", "demo-password");
     ASSERT_TRUE (waitUntil ([&] { return home.getLogText().contains ("Login success: "); })) << home.getLogText();
 
+    // The main view replaces the login screen: its browser starts.
+    EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().joinIntoString (" ").contains ("PlivennaWebView"); }))
+        << home.findProcessesOfThisHome().joinIntoString (", ");
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("first-scan-panel.png"), *x.getBounds (window));
+
     EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
 
     // The configuration of the local root was stored, and the demo account logged in there.

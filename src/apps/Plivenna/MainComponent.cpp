@@ -6,6 +6,7 @@
 #include "zarvo/ui/LoginComponent.h"
 #include "zarvo/ui/LookAndFeel.h"
 #include "zarvo/ui/NavigationAllowList.h"
+#include "zarvo/ui/PluginViewComponent.h"
 
 namespace
 {
@@ -269,9 +270,8 @@ void MainComponent::onDownloadFinished (const juce::File& file, zarvo::Dialogs::
     }
 }
 
-std::unique_ptr<juce::Component> MainComponent::makePluginView (zarvo::ComponentStack*, zarvo::MyZarvoApi*,
-                                                                zarvo::StoredInformation&)
+std::unique_ptr<juce::Component> MainComponent::makePluginView (zarvo::ComponentStack* stack, zarvo::MyZarvoApi* client,
+                                                                zarvo::StoredInformation& stored)
 {
-    auto view = std::make_unique<juce::Component> ("PluginViewComponent");
-    return view;
+    return std::make_unique<zarvo::PluginViewComponent> (stack, client, stored);
 }
