@@ -10,6 +10,11 @@ ComponentStack::ComponentStack (std::unique_ptr<juce::Component> firstComponent)
 
 ComponentStack::~ComponentStack()
 {
+    destroyAll();
+}
+
+void ComponentStack::destroyAll()
+{
     destroyRetired();
 
     while (! components.empty())

@@ -34,6 +34,10 @@ public:
     /** Drops the top and puts the new component in its place; those below stay hidden. */
     void replaceTop (std::unique_ptr<juce::Component> component);
 
+    /** Destroys every component now, top first, the retired ones included. For an owner
+        whose own members must outlive what the stack holds; the stack is empty after it. */
+    void destroyAll();
+
     juce::Component* getTop() const noexcept;
     size_t getSize() const noexcept { return components.size(); }
 

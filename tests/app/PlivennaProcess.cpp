@@ -1,0 +1,224 @@
+#include "PlivennaProcess.h"
+
+#include "zarvo/data/StoredInformation.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zarvo::test
+{
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
+//==============================================================================
+PlivennaHome::PlivennaHome()
+{
+    getDataFolder().createDirectory();
+}
+
+juce::File PlivennaHome::getDataFolder() const
+{
+    return getHome().getChildFile (".config/Plivenna");
+}
+
+void PlivennaHome::writeSettings (const juce::StringPairArray& values) const
+{
+    juce::PropertiesFile file (StoredInformation::getPropertiesFileOptions (getDataFolder()));
+
+    for (auto& key : values.getAllKeys())
+        file.setValue (key, values[key]);
+
+    file.saveIfNeeded();
+}
+
+std::unique_ptr<juce::PropertiesFile> PlivennaHome::readSettings() const
+{
+    return std::make_unique<juce::PropertiesFile> (StoredInformation::getPropertiesFileOptions (getDataFolder()));
+}
+
+juce::String PlivennaHome::getLogText() const
+{
+    auto logs = getDataFolder().findChildFiles (juce::File::findFiles, false, "Plivenna_*.log");
+
+    if (logs.isEmpty())
+        return {};
+
+    std::sort (logs.begin(), logs.end(), [] (auto& a, auto& b) { return a.getFileName() < b.getFileName(); });
+    return logs.getLast().loadFileAsString();
+}
+
+juce::StringArray PlivennaHome::findProcessesOfThisHome() const
+{
+    namespace fs = std::filesystem;
+
+    juce::StringArray found;
+    const auto homeEntry = "HOME=" + getHome().getFullPathName();
+    const auto homeFolder = getHome().getFullPathName() + "/";
+
+    // Files of /proc tell no size, so they are read to their end.
+    const auto readEntries = [] (const fs::path& file)
+    {
+        std::ifstream in (file, std::ios::binary);
+        std::string data ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        std::replace (data.begin(), data.end(), '\0', '\n');
+
+        juce::StringArray entries;
+        entries.addTokens (juce::String::fromUTF8 (data.data(), (int) data.size()), "\n", {});
+        return entries;
+    };
+
+    std::error_code error;
+
+    for (const auto& entry : fs::directory_iterator ("/proc", error))
+    {
+        const auto pidText = juce::String (entry.path().filename().string());
+
+        if (! pidText.containsOnly ("0123456789") || pidText.getIntValue() == (int) ::getpid())
+            continue;
+
+        // The browser's helper starts with an environment of its own, but names its folder.
+        if (readEntries (entry.path() / "environ").contains (homeEntry)
+            || readEntries (entry.path() / "cmdline").joinIntoString (" ").contains (homeFolder))
+        {
+            std::error_code linkError;
+            const auto exe = fs::read_symlink (entry.path() / "exe", linkError);
+            found.add (pidText + " " + juce::String (exe.filename().string()));
+        }
+    }
+
+    return found;
+}
+
+juce::StringPairArray PlivennaHome::localDevelopmentSettings()
+{
+    juce::StringPairArray values;
+    values.set ("localDevelopmentAvailable", "1");
+    values.set ("localDevelopment", "1");
+    return values;
+}
+
+//==============================================================================
+juce::File PlivennaProcess::getProgram()
+{
+    return juce::File (ZARVO_APP_PROGRAM);
+}
+
+PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service)
+{
+    runFolder = home.getHome().getChildFile ("runs").getNonexistentChildFile ("run", {}, false);
+    runFolder.createDirectory();
+
+    const auto homePath = home.getHome().getFullPathName();
+
+    std::vector<std::string> variables;
+
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string text (*variable);
+        const auto name = text.substr (0, text.find ('='));
+
+        if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS")
+            variables.push_back (text);
+    }
+
+    variables.push_back ("HOME=" + homePath.toStdString());
+    variables.push_back ("XDG_CONFIG_HOME=" + homePath.toStdString() + "/.config");
+    variables.push_back ("XDG_DATA_HOME=" + homePath.toStdString() + "/.local/share");
+    variables.push_back ("XDG_CACHE_HOME=" + homePath.toStdString() + "/.cache");
+    // No session bus: nothing is remembered, and nothing of the user's keyring is read.
+    variables.push_back ("DBUS_SESSION_BUS_ADDRESS=unix:path=" + homePath.toStdString() + "/no-session-bus");
+
+    const std::vector<std::string> arguments {
+        ZARVO_APP_RUN_IN_PRIVATE_NETWORK,
+        runFolder.getFullPathName().toStdString(),
+        service == WebService::standIn ? std::string (ZARVO_APP_STANDIN) : std::string ("none"),
+        getProgram().getFullPathName().toStdString()
+    };
+
+    std::vector<char*> argv, envp;
+
+    for (auto& a : arguments)  argv.push_back (const_cast<char*> (a.c_str()));
+    for (auto& v : variables)  envp.push_back (const_cast<char*> (v.c_str()));
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    // A group of its own, so that a failed test can end everything it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup (&attributes, 0);
+
+    if (posix_spawn (&pid, argv[0], nullptr, &attributes, argv.data(), envp.data()) != 0)
+        pid = -1;
+
+    posix_spawnattr_destroy (&attributes);
+}
+
+PlivennaProcess::~PlivennaProcess()
+{
+    if (pid > 0 && ! exitCode.has_value())
+    {
+        ::kill (-pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+    }
+}
+
+std::optional<int> PlivennaProcess::waitForExit (int timeoutMs)
+{
+    if (pid <= 0)
+        return std::nullopt;
+
+    waitUntil ([this]
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+        return exitCode.has_value();
+    }, timeoutMs);
+
+    return exitCode;
+}
+
+juce::String PlivennaProcess::getStandardError() const
+{
+    return runFolder.getChildFile ("stderr.txt").loadFileAsString();
+}
+
+juce::String PlivennaProcess::getStandInLog() const
+{
+    return runFolder.getChildFile ("standin.log").loadFileAsString();
+}
+
+juce::var PlivennaProcess::getStandInRequests() const
+{
+    return juce::JSON::parse (runFolder.getChildFile ("requests.json").loadFileAsString());
+}
+
+} // namespace zarvo::test

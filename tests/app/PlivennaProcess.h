@@ -1,0 +1,92 @@
+#pragma once
+
+#include "support/TemporaryFolder.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace zarvo::test
+{
+
+/** A home of its own for the program under test: its settings folder, pre-written settings,
+    the log, and every run's files. Nothing outside it is touched. */
+class PlivennaHome final
+{
+public:
+    PlivennaHome();
+
+    const juce::File& getHome() const noexcept      { return folder.getFolder(); }
+
+    /** ~/.config/Plivenna of this home. */
+    juce::File getDataFolder() const;
+
+    /** Writes values into the settings file before the program starts. */
+    void writeSettings (const juce::StringPairArray& values) const;
+
+    /** The settings file as the program left it. */
+    std::unique_ptr<juce::PropertiesFile> readSettings() const;
+
+    /** The text of the newest log file, empty when there is none. */
+    juce::String getLogText() const;
+
+    /** The processes that still run with this home in their environment or on their command
+        line (pid and program file name). */
+    juce::StringArray findProcessesOfThisHome() const;
+
+    /** Settings for local development against the stand-in on the local root. */
+    static juce::StringPairArray localDevelopmentSettings();
+
+private:
+    TemporaryFolder folder;
+
+    JUCE_DECLARE_NON_COPYABLE (PlivennaHome)
+};
+
+/** `build/bin/Plivenna` started in a private network namespace with the home above, and, when
+    asked, the web service stand-in on port 80 beside it (the program's local development
+    root), so that no port of this machine is needed. */
+class PlivennaProcess final
+{
+public:
+    enum class WebService { standIn, none };
+
+    PlivennaProcess (const PlivennaHome& home, WebService service);
+
+    /** Kills what is left of the run (the program, the stand-in) when the test failed. */
+    ~PlivennaProcess();
+
+    /** The exit code once the program has ended, within `timeoutMs`. */
+    std::optional<int> waitForExit (int timeoutMs);
+
+    bool hasStarted() const noexcept                { return pid > 0; }
+
+    juce::String getStandardError() const;
+
+    /** The stand-in's request log so far: one line per request. */
+    juce::String getStandInLog() const;
+
+    /** What the stand-in received, available after the program's end. */
+    juce::var getStandInRequests() const;
+
+    /** Folder of this run's files. */
+    const juce::File& getRunFolder() const noexcept { return runFolder; }
+
+    static juce::File getProgram();
+
+private:
+    juce::File runFolder;
+    pid_t pid = -1;
+    std::optional<int> exitCode;
+
+    JUCE_DECLARE_NON_COPYABLE (PlivennaProcess)
+};
+
+/** Long enough for a loaded machine: reached only when something is wrong. */
+constexpr int processWaitMs = 90000;
+
+/** Polls `condition` every 50 ms until it holds; false after `timeoutMs`. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = processWaitMs);
+
+} // namespace zarvo::test

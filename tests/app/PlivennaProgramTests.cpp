@@ -1,0 +1,215 @@
+// The program itself, as a user meets it: build/bin/Plivenna in a private network namespace
+// with the web service stand-in on its local development root, driven through real pointer
+// and key events under Xvfb.
+
+#include "PlivennaProcess.h"
+#include "XSession.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/WindowDriver.h"
+#include "support/WindowTest.h"
+
+#include "zarvo/data/ProgramVersion.h"
+#include "zarvo/data/StoredInformation.h"
+#include "zarvo/ui/LoginComponent.h"
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+const juce::String windowTitle = "Plivenna " + ProgramVersion::withBuildNumber() + " (Debug)";
+
+juce::File getPictureFolder()
+{
+    return juce::File (ZARVO_APP_PICTURE_FOLDER);
+}
+
+/** Where the login screen's parts lie in a window of the program's size: the same screen,
+    laid out here. */
+struct LoginLayout
+{
+    juce::Rectangle<int> username, password, loginButton;
+};
+
+LoginLayout layOutLoginScreen (bool localDevelopmentAvailable)
+{
+    TemporaryFolder folder;
+    juce::PropertiesFile file (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+    file.setValue ("localDevelopmentAvailable", localDevelopmentAvailable);
+    Settings settings (file);
+
+    LoginComponent login ([] (auto) {}, settings);
+    login.setBounds (0, 0, 1200, 800);
+
+    LoginLayout layout;
+    layout.username = find<juce::TextEditor> (login, {})->getBounds();
+
+    for (auto* editor : findAll<juce::TextEditor> (login))
+        if (editor->getComponentID() == LoginComponent::passwordId)
+            layout.password = editor->getBounds();
+        else if (editor->getComponentID() == LoginComponent::usernameId)
+            layout.username = editor->getBounds();
+
+    layout.loginButton = find<juce::TextButton> (login, "Login")->getBounds();
+    return layout;
+}
+
+class PlivennaProgram : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        ASSERT_TRUE (PlivennaProcess::getProgram().existsAsFile());
+        ASSERT_TRUE (x.isOpen());
+    }
+
+    void TearDown() override
+    {
+        if (! IsSkipped())
+        {
+            EXPECT_EQ (home.findProcessesOfThisHome(), juce::StringArray()) << "left running";
+        }
+    }
+
+    unsigned long waitForWindow()
+    {
+        unsigned long window = 0;
+        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; });
+        return window;
+    }
+
+    /** Closes the window as its close button does and waits for the program's end. */
+    std::optional<int> close (PlivennaProcess& process, unsigned long window)
+    {
+        x.requestClose (window);
+        return process.waitForExit (processWaitMs);
+    }
+
+    void logIn (unsigned long window, const juce::String& user, const juce::String& password)
+    {
+        const auto origin = x.getBounds (window)->getPosition();
+        const auto layout = layOutLoginScreen (true);
+
+        x.click (origin + layout.username.getCentre());
+        x.type (user);
+        x.click (origin + layout.password.getCentre());
+        x.type (password);
+        x.pressReturn();
+    }
+
+    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
+    PlivennaHome home;
+    XSession x;
+};
+} // namespace
+
+TEST_F (PlivennaProgram, LogsInWithTheDemoAccount)
+{
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn);
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    EXPECT_EQ (x.getBounds (window)->getWidth(), 1200);
+    EXPECT_EQ (x.getBounds (window)->getHeight(), 800);
+    EXPECT_TRUE (home.getLogText().contains ("Plivenna Log - " + ProgramVersion::withBuildNumber()));
+
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("login-screen.png"), *x.getBounds (window));
+
+    logIn (window, "demo", "demo-password");
+    ASSERT_TRUE (waitUntil ([&] { return home.getLogText().contains ("Login success: "); })) << home.getLogText();
+
+    // The main view replaces the login screen: its browser starts.
+    EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().joinIntoString (" ").contains ("PlivennaWebView"); }))
+        << home.findProcessesOfThisHome().joinIntoString (", ");
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("first-scan-panel.png"), *x.getBounds (window));
+
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+
+    // The configuration of the local root was stored, and the demo account logged in there.
+    const auto settings = home.readSettings();
+    EXPECT_TRUE (settings->getValue ("config").contains ("/help/plivenna/"));
+    EXPECT_TRUE (settings->getValue ("windowSettings").isNotEmpty());
+
+    juce::StringArray routes;
+    const auto requests = process.getStandInRequests();
+    ASSERT_TRUE (requests.isArray());
+
+    for (auto& request : *requests.getArray())
+        routes.add (request["method"].toString() + " " + request["path"].toString());
+
+    EXPECT_TRUE (routes.contains ("GET /myzarvo/api/v0/config")) << routes.joinIntoString (", ");
+    EXPECT_TRUE (routes.contains ("POST /myzarvo/api/v0/login")) << routes.joinIntoString (", ");
+}
+
+TEST_F (PlivennaProgram, WithoutWebServiceTheLoginFailsAndTheWindowStaysResponsive)
+{
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    logIn (window, "demo", "demo-password");
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("login-without-web-service.png"), *x.getBounds (window));
+
+    // The window answers the close request once the failed login has returned.
+    EXPECT_EQ (close (process, window), std::optional<int> (0));
+    EXPECT_FALSE (home.getLogText().contains ("Login success: "));
+    EXPECT_EQ (home.readSettings()->getValue ("config"), "");
+}
+
+TEST_F (PlivennaProgram, ASecondStartOnTheSameSettingsIsRefused)
+{
+    PlivennaProcess first (home, PlivennaProcess::WebService::none);
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << first.getStandardError() << x.getWindowTitles().joinIntoString ("|");
+
+    PlivennaProcess second (home, PlivennaProcess::WebService::none);
+    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (1));
+    EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
+
+    // Another settings folder is another program's business.
+    PlivennaHome otherHome;
+    PlivennaProcess other (otherHome, PlivennaProcess::WebService::none);
+    EXPECT_TRUE (waitUntil ([&] { return otherHome.getLogText().isNotEmpty(); }));
+
+    EXPECT_EQ (close (first, window), std::optional<int> (0));
+
+    const auto otherWindow = waitForWindow();
+    ASSERT_NE (otherWindow, 0u);
+    EXPECT_EQ (close (other, otherWindow), std::optional<int> (0));
+    EXPECT_EQ (otherHome.findProcessesOfThisHome(), juce::StringArray());
+}
+
+TEST_F (PlivennaProgram, TheWindowComesBackWhereItWas)
+{
+    const juce::Point<int> placed (137, 91);
+
+    {
+        PlivennaProcess process (home, PlivennaProcess::WebService::none);
+        const auto window = waitForWindow();
+        ASSERT_NE (window, 0u) << process.getStandardError();
+
+        // First start: centred on the 1920 x 1080 screen.
+        EXPECT_EQ (x.getBounds (window)->getCentre(), juce::Point<int> (960, 540));
+
+        x.move (window, placed);
+        ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getPosition() == placed; }));
+        EXPECT_EQ (close (process, window), std::optional<int> (0));
+    }
+
+    PlivennaProcess again (home, PlivennaProcess::WebService::none);
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u);
+    EXPECT_TRUE (waitUntil ([&] { return x.getBounds (window)->getPosition() == placed; }))
+        << x.getBounds (window)->toString();
+    EXPECT_EQ (close (again, window), std::optional<int> (0));
+}

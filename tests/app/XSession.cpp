@@ -1,0 +1,272 @@
+#include "XSession.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace zarvo::test
+{
+
+namespace
+{
+juce::String getTitle (Display* display, Window window)
+{
+    // JUCE names its windows in UTF-8 under WM_NAME; other programs may use either property.
+    for (const auto* name : { "_NET_WM_NAME", "WM_NAME" })
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        const auto status = XGetWindowProperty (display, window, XInternAtom (display, name, False), 0, 1024, False,
+                                                AnyPropertyType, &type, &format, &count, &remaining, &data);
+        juce::String title;
+
+        if (status == Success && data != nullptr && format == 8 && count > 0)
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+
+        if (data != nullptr)
+            XFree (data);
+
+        if (title.isNotEmpty())
+            return title;
+    }
+
+    return {};
+}
+} // namespace
+
+XSession::XSession()
+{
+    if (const char* name = std::getenv ("DISPLAY"); name != nullptr && *name != '\0')
+        display = XOpenDisplay (name);
+
+    // A window manager creates these atoms; JUCE only looks them up, and without them a
+    // window never learns that its close button was clicked. There is no window manager here.
+    if (display != nullptr)
+    {
+        XInternAtom (display, "WM_PROTOCOLS", False);
+        XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XInternAtom (display, "WM_TAKE_FOCUS", False);
+        XInternAtom (display, "_NET_WM_PING", False);
+        sync();
+    }
+}
+
+XSession::~XSession()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+void XSession::sync() const
+{
+    XSync (display, False);
+}
+
+unsigned long XSession::findWindow (const juce::String& titlePrefix) const
+{
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &rootReturn, &parent, &children, &count) == 0)
+        return 0;
+
+    Window found = 0;
+
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable
+            && getTitle (display, children[i]).startsWith (titlePrefix))
+            found = children[i];
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+juce::StringArray XSession::getWindowTitles() const
+{
+    juce::StringArray titles;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &rootReturn, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            titles.add (getTitle (display, children[i]));
+
+        XFree (children);
+    }
+
+    return titles;
+}
+
+std::optional<juce::Rectangle<int>> XSession::getBounds (unsigned long window) const
+{
+    XWindowAttributes attributes;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
+}
+
+void XSession::move (unsigned long window, juce::Point<int> topLeft) const
+{
+    XMoveWindow (display, window, topLeft.x, topLeft.y);
+    sync();
+}
+
+void XSession::requestClose (unsigned long window) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    sync();
+}
+
+void XSession::click (juce::Point<int> position) const
+{
+    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    sync();
+}
+
+void XSession::key (unsigned long keysym, bool shift) const
+{
+    const auto shiftCode = XKeysymToKeycode (display, XK_Shift_L);
+    const auto code = XKeysymToKeycode (display, keysym);
+
+    if (shift)
+        XTestFakeKeyEvent (display, shiftCode, True, CurrentTime);
+
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+    if (shift)
+        XTestFakeKeyEvent (display, shiftCode, False, CurrentTime);
+
+    sync();
+}
+
+void XSession::type (const juce::String& text) const
+{
+    for (auto character : text)
+    {
+        jassert (character >= 32 && character < 127);
+        const auto keysym = (unsigned long) character; // Latin-1 keysyms are the characters
+        const auto code = XKeysymToKeycode (display, keysym);
+
+        // A character that only the shifted level of its key gives.
+        const bool shift = XkbKeycodeToKeysym (display, code, 0, 0) != keysym;
+        key (keysym, shift);
+    }
+}
+
+void XSession::pressReturn() const
+{
+    key (XK_Return, false);
+}
+
+juce::Image XSession::grab() const
+{
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, root, &attributes);
+
+    auto* ximage = XGetImage (display, root, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+    if (ximage == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto value = XGetPixel (ximage, x, y);
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff),
+                                                           (juce::uint8) ((value >> 8) & 0xff),
+                                                           (juce::uint8) (value & 0xff)));
+            }
+    }
+
+    XDestroyImage (ximage);
+    return image;
+}
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    if (! image.isValid())
+        return false;
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+bool XSession::saveScreenshot (const juce::File& file) const
+{
+    return writePng (grab(), file);
+}
+
+bool XSession::saveScreenshotOncePainted (const juce::File& file, juce::Rectangle<int> area, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    juce::Image image;
+
+    for (;;)
+    {
+        image = grab();
+
+        if (! image.isValid())
+            return false;
+
+        const auto clipped = area.getIntersection (image.getBounds());
+        const auto first = image.getPixelAt (clipped.getX(), clipped.getY());
+        bool drawn = false;
+
+        for (int y = clipped.getY(); y < clipped.getBottom() && ! drawn; y += 4)
+            for (int x = clipped.getX(); x < clipped.getRight() && ! drawn; x += 4)
+                drawn = image.getPixelAt (x, y) != first;
+
+        if (drawn || juce::Time::getMillisecondCounter() > deadline)
+            break;
+
+        juce::Thread::sleep (100);
+    }
+
+    return writePng (image, file);
+}
+
+} // namespace zarvo::test

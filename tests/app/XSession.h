@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+struct _XDisplay;
+
+namespace zarvo::test
+{
+
+/** A second client of the test's X display that finds another program's windows and drives
+    them as a user and a window manager would: real pointer and key events (XTest), moves,
+    the close request, and pictures of the screen. */
+class XSession final
+{
+public:
+    /** Open before the program under test starts: it creates the window manager's atoms. */
+    XSession();
+    ~XSession();
+
+    bool isOpen() const noexcept            { return display != nullptr; }
+
+    /** A mapped top-level window whose title starts with the text; 0 when there is none. */
+    unsigned long findWindow (const juce::String& titlePrefix) const;
+
+    /** The titles of the top-level windows, for messages. */
+    juce::StringArray getWindowTitles() const;
+
+    /** Where the window lies on the screen; empty when it is gone. */
+    std::optional<juce::Rectangle<int>> getBounds (unsigned long window) const;
+
+    /** What a window manager does when the user drags the window. */
+    void move (unsigned long window, juce::Point<int> topLeft) const;
+
+    /** What a window manager sends when the user clicks the close button. */
+    void requestClose (unsigned long window) const;
+
+    void click (juce::Point<int> screenPosition) const;
+
+    /** Types printable ASCII text, key by key (with shift where the character needs it). */
+    void type (const juce::String& text) const;
+    void pressReturn() const;
+
+    /** Writes a PNG picture of the whole screen. */
+    bool saveScreenshot (const juce::File& file) const;
+
+    /** The same, once something has been drawn in `area` (it is no longer one colour),
+        or after `timeoutMs` in any case. For pictures a person looks at. */
+    bool saveScreenshotOncePainted (const juce::File& file, juce::Rectangle<int> area, int timeoutMs = 10000) const;
+
+    /** Waits until the server has handled every request sent so far. */
+    void sync() const;
+
+private:
+    juce::Image grab() const;
+    void key (unsigned long keysym, bool shift) const;
+
+    ::_XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (XSession)
+};
+
+} // namespace zarvo::test
