@@ -2,7 +2,8 @@
 # The window program's figures (start-up, login, memory, message-thread stalls), measured by
 # build/bin/PlivennaFigures on a display of its own (Xvfb), with the load beside each figure.
 #
-#   bench/plivenna-figures.sh [startup] [login] [memory] [stall]     (all when none is named)
+#   bench/plivenna-figures.sh [startup] [login] [memory] [stall | stall-scan | stall-use]
+#   (all when none is named)
 #
 # ZARVO_BUILD_DIR chooses the build folder (default: build of this checkout). Needs root for
 # the private network namespace in which the real program meets the stand-in on port 80.

@@ -164,6 +164,7 @@ int findProgramPid (const PlivennaHome& home, const juce::String& programName)
         if (entry.fromFirstOccurrenceOf (" ", false, false) == programName)
             return entry.upToFirstOccurrenceOf (" ", false, false).getIntValue();
 
+    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
 
@@ -248,8 +249,10 @@ void figureStartup (int size, int runs)
         });
 
         const auto paintedAt = bootClockSeconds();
+        int pid = 0;
+        waitUntil ([&] { return (pid = findProgramPid (home, "Plivenna")) > 0; }, 5000);
 
-        if (const auto pid = findProgramPid (home, "Plivenna"); shown && pid > 0)
+        if (shown && pid > 0)
             if (const auto started = readProcessStartSeconds (pid))
                 fromProcessStart.push_back ((paintedAt - *started) * 1000.0);
 
@@ -353,13 +356,13 @@ public:
         runMessagesFor (50);
     }
 
-    /** Message thread. */
+    /** Message thread. Nothing is kept while the phase has no name. */
     void setPhase (const juce::String& name)
     {
         state->phase = name;
         state->phaseStart = nowMs();
 
-        if (! state->longest.contains (name))
+        if (name.isNotEmpty() && ! state->longest.contains (name))
         {
             state->order.add (name);
             state->longest.set (name, {});
@@ -505,7 +508,8 @@ public:
     TemporaryFolder home;
     ScopedEnvironment homeVariable { "HOME", home.getFolder().getFullPathName() };
     ScopedEnvironment configVariable { "XDG_CONFIG_HOME", (home / ".config").getFullPathName() };
-    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
+    // No session bus: nothing of the user's session is reached.
+    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-session-bus").getFullPathName() };
     juce::File dataFolder;
     juce::ApplicationProperties properties;
     std::unique_ptr<StoredInformation> stored;
@@ -573,10 +577,13 @@ void figureStallInUse (int size)
 
     auto& view = fixture.openView();
     auto& list = view.getPluginListComponent();
-    // What starting up set going (the browser's helper, first layouts) is over before watching.
-    runMessagesFor (2000);
 
+    // Opening the view stores its layout: the settings are written 5 s later. The browser's
+    // helper starts meanwhile.
     MessageThreadWatch watch;
+    watch.setPhase ("after opening the view (its settings save included)");
+    runMessagesFor (6500);
+
     watch.setPhase ("idle, view shown");
     runMessagesFor (1000);
 
@@ -626,24 +633,27 @@ void figureStallInUse (int size)
             fixture.stored->getPluginList().addOrUpdate (maker.make (size + 1 + i));
     }, 1500);
 
-    watch.setPhase ("sync answer applied");
-    actThenRun ([&fixture, &view]
+    // The answer arrives parsed from the web call, which the Parts make synchronous: only
+    // applying it is watched, twice (new statuses, then the same again).
+    watch.setPhase ({});
+    ReportResponse response;
+    juce::Random random (7);
+
+    for (const auto& plugin : fixture.stored->getPluginList().getPlugins (false))
     {
-        ReportResponse response;
-        juce::Random random (7);
+        ProductEntry entry;
+        entry.uid = plugin.getDescription().uniqueId;
+        entry.status = (ProductEntry::Status) (1 + random.nextInt (5));
+        entry.pdbVersion = juce::String (random.nextInt (12)) + ".0";
+        entry.brand = plugin.getDescription().manufacturerName;
+        response.products.push_back (entry);
+    }
 
-        for (const auto& plugin : fixture.stored->getPluginList().getPlugins (false))
-        {
-            ProductEntry entry;
-            entry.uid = plugin.getDescription().uniqueId;
-            entry.status = (ProductEntry::Status) (1 + random.nextInt (5));
-            entry.pdbVersion = juce::String (random.nextInt (12)) + ".0";
-            entry.brand = plugin.getDescription().manufacturerName;
-            response.products.push_back (entry);
-        }
-
-        view.applySyncResult (response);
-    }, 1500);
+    // The messages that waited for the answer to be made are not counted.
+    runMessagesFor (100);
+    watch.setPhase ("sync answer applied");
+    actThenRun ([&view, &response] { view.applySyncResult (response); }, 1500);
+    actThenRun ([&view, &response] { view.applySyncResult (response); }, 1500);
 
     // Every change above is written to the settings file 5 s after the last one.
     watch.setPhase ("settings saved 5 s after the last change");
@@ -696,28 +706,43 @@ void figureStallDuringScan (int size, int numBundles)
     auto& settings = fixture.stored->getSettings();
     settings.setLastPluginScanPathVst3 (juce::FileSearchPath ((bundles / "vst3").getFullPathName()));
     settings.setLastPluginScanPathClap (juce::FileSearchPath ((bundles / "clap").getFullPathName()));
-    runMessagesFor (2000);
 
+    // The search paths are written to the settings file 5 s later: that save is watched on
+    // its own, before the scan.
     MessageThreadWatch watch;
+    watch.setPhase ("settings saved 5 s after the search paths were set");
+    runMessagesFor (6500);
+
     watch.setPhase ("scanning");
     const auto start = nowMs();
 
-    for (juce::PopupMenu::MenuItemIterator it (view.createScanMenu()); it.next();)
+    const auto scanMenu = view.createScanMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (scanMenu); it.next();)
         if (it.getItem().text.contains ("VST3"))
             juce::MessageManager::callAsync (it.getItem().action);
 
-    const auto ended = runMessagesUntil ([&]
+    // The scan ends with its report (or a message box when nothing was found).
+    const auto started = runMessagesUntil ([&] { return view.getScanQueue().getCurrentScan().has_value(); });
+    const auto ended = started && runMessagesUntil ([&]
     {
-        return ! view.getScanQueue().getCurrentScan().has_value() && (fixture.isReportShown() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0);
+        return ! view.getScanQueue().getCurrentScan().has_value()
+            && (fixture.isReportShown() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0);
     }, 600000);
 
     const auto scanMs = nowMs() - start;
-    watch.setPhase ("after the scan, report shown");
-    runMessagesFor (1000);
+    // The scan's changes reach the settings file 5 s after the list changed.
+    watch.setPhase ("after the scan, report shown, settings saved");
+    runMessagesFor (6500);
 
     printFigure (name + "scan time", ended ? milliseconds (scanMs) : juce::String ("did not end"));
     printStalls (watch, name);
 }
+
+class SilentLogger final : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
 
 // Xvfb tears windows down while JUCE may still talk to them; the figures go on.
 int ignoreXErrors (::Display*, XErrorEvent*)   { return 0; }
@@ -733,6 +758,10 @@ int main (int argc, char* argv[])
     std::setlocale (LC_ALL, "C");
 
     juce::ScopedJuceInitialiser_GUI gui;
+
+    // What the library logs (each scanned file, each login) would hide the figures.
+    SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
 
     juce::StringArray figures;
 
@@ -760,11 +789,12 @@ int main (int argc, char* argv[])
         figureMemory (100000);
     }
 
-    if (figures.contains ("stall"))
-    {
+    if (figures.contains ("stall") || figures.contains ("stall-scan"))
         figureStallDuringScan (10000, 200);
-        figureStallInUse (100000);
-    }
 
+    if (figures.contains ("stall") || figures.contains ("stall-use"))
+        figureStallInUse (100000);
+
+    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
