@@ -93,13 +93,6 @@ protected:
 
         return parts.joinIntoString (", ");
     }
-
-    void clickBadge (S status, juce::ModifierKeys held = {})
-    {
-        ScopedModifiers modifiers (held);
-        component->getStatusBadge (status)->triggerClick();
-        pump();
-    }
 };
 } // namespace
 

@@ -64,6 +64,8 @@ protected:
         setStatusInfo ("Echo", "Checked by hand");
         makeComponent();
         component->setLookAndFeel (&lookAndFeel);
+        // Looking up the component under a point needs the top one to be visible (not on screen).
+        component->setVisible (true);
     }
 
     void TearDown() override
@@ -187,6 +189,10 @@ TEST_F (TableCellTest, TheInfoBadgeShowsExactlyWhenTheDatabaseExplainedTheStatus
         bool clicks = false, childClicks = false;
         cell->getInterceptsMouseClicks (clicks, childClicks);
         EXPECT_TRUE (clicks && childClicks);
+
+        // What the tooltip window and the mouse find under the badge is the cell.
+        const auto overBadge = component->getLocalPoint (cell, cell->getInfoTip().getBounds().getCentre());
+        EXPECT_EQ (component->getComponentAt (overBadge), cell);
     }
 
     // A cell reused for another row takes that row's explanation.
@@ -255,6 +261,12 @@ TEST_F (TableCellTest, LogoCellsShowTheirRowsLogoCentredAndLetTheMouseThrough)
         bool clicks = true, childClicks = true;
         cell->getInterceptsMouseClicks (clicks, childClicks);
         EXPECT_FALSE (clicks || childClicks);
+
+        // A press on the logo reaches the row, as anywhere else in it.
+        auto* under = component->getComponentAt (component->getLocalPoint (cell, juce::Point<int> (30, 30)));
+        EXPECT_NE (under, nullptr);
+        EXPECT_TRUE (under != cell && ! cell->isParentOf (under));
+        EXPECT_TRUE (under->isParentOf (cell));
     }
 }
 

@@ -93,6 +93,14 @@ protected:
     PluginTableModel& model()               { return component->getTableModel(); }
     juce::TableListBox& table()             { return component->getTable(); }
 
+    /** A click on a status badge with these keys held. */
+    void clickBadge (ProductEntry::Status status, juce::ModifierKeys held = {})
+    {
+        ScopedModifiers modifiers (held);
+        component->getStatusBadge (status)->triggerClick();
+        pump();
+    }
+
     void pump (int milliseconds = 30)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

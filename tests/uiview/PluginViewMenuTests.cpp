@@ -158,6 +158,14 @@ TEST_F (PluginViewMenuTest, MenuOfOnePluginFollowsItsEntry)
     ASSERT_TRUE (invokeMenuItem (shown.createItemMenu (cases[1].plugin), "Visit Fixture Audio Works website"));
     ASSERT_TRUE (runMessagesUntil ([&] { return launches.started.size() == 1; }));
     EXPECT_EQ (launches.started[0].joinIntoString (" "), "xdg-open https://fixture.example/synth");
+
+    // An address from the database that is no web page is not handed to the desktop.
+    ProductEntry odd = synced;
+    odd.url = "file:///etc/passwd";
+    ASSERT_TRUE (invokeMenuItem (shown.createItemMenu (withEntry (describePlugin (3, "VST3", "Odd"), odd)),
+                                 "Visit Fixture Audio Works website"));
+    EXPECT_EQ (answerAlert ("OK"), "Error: Not a web address: file:///etc/passwd");
+    EXPECT_EQ (launches.started.size(), 1u);
 }
 
 TEST_F (PluginViewMenuTest, DeveloperItemDependsOnTheEntry)

@@ -37,8 +37,9 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
     tooltipWindow.setOpaque (false);
     addAndMakeVisible (tooltipWindow);
 
-    // The callback outlives no table: it is withdrawn in the destructor, and a call already on
-    // its way finds the component gone.
+    // The brand list keeps one callback, which may outlive this table; it is not withdrawn in
+    // the destructor, since by then it may be a newer table's. A call after the table has gone
+    // finds it gone and does nothing.
     brandList.setImageLoadedCallback ([safeThis = juce::Component::SafePointer<PluginListComponent> (this)]
     {
         if (safeThis != nullptr)
@@ -72,7 +73,6 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
     table.setRowHeight (60);
     table.setModel (tableModel.get());
     table.setMultipleSelectionEnabled (true);
-    header.setPopupMenuActive (true);
     table.setAutoSizeMenuOptionShown (false);
     addAndMakeVisible (table);
 
@@ -115,8 +115,12 @@ PluginListComponent::~PluginListComponent()
 {
     tableModel->removeChangeListener (this);
     settings.removeChangeListener (this);
-    brandList.setImageLoadedCallback ({});
     table.getHeader().removeListener (&headerListener);
+
+    // JUCE keeps a menu open when the component it stands below is deleted (its test compares
+    // two references that are both null by then); the items would then act on nothing.
+    if (numFilterMenusShown > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
 
     table.setModel (nullptr);
     tableModel.reset();
@@ -174,6 +178,9 @@ void PluginListComponent::setManufacturerFilter (std::vector<Developer> develope
 void PluginListComponent::setSelectColumnVisible (bool shouldBeVisible)
 {
     table.getHeader().setColumnVisible (TableModel::selectColumn, shouldBeVisible);
+
+    // The header tells the table later; the tick boxes are wanted now.
+    table.updateContent();
 }
 
 bool PluginListComponent::isSelectColumnVisible() const
@@ -342,9 +349,7 @@ juce::PopupMenu PluginListComponent::createPluginFormatFilterMenu()
 
 void PluginListComponent::showPluginFormatFilterMenu()
 {
-    createPluginFormatFilterMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                      .withTargetComponent (&formatFilterButton)
-                                                      .withDeletionCheck (*this));
+    showFilterMenu (createPluginFormatFilterMenu(), formatFilterButton);
 }
 
 void PluginListComponent::setFormatFilter (std::vector<PluginFormat::Type> formats, bool store)
@@ -422,9 +427,20 @@ juce::PopupMenu PluginListComponent::createMoreFiltersMenu()
 
 void PluginListComponent::showMoreFiltersMenu()
 {
-    createMoreFiltersMenu().showMenuAsync (juce::PopupMenu::Options()
-                                               .withTargetComponent (&moreFiltersButton)
-                                               .withDeletionCheck (*this));
+    showFilterMenu (createMoreFiltersMenu(), moreFiltersButton);
+}
+
+void PluginListComponent::showFilterMenu (juce::PopupMenu menu, juce::Button& button)
+{
+    numFilterMenusShown++;
+    const auto safeThis = juce::Component::SafePointer<PluginListComponent> (this);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button).withDeletionCheck (*this),
+                        [safeThis] (int)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->numFilterMenusShown--;
+                        });
 }
 
 void PluginListComponent::updateMoreFiltersButton()

@@ -115,6 +115,7 @@ private:
     void showPluginFormatFilterMenu();
     void setFormatFilter (std::vector<PluginFormat::Type> formats, bool store);
     void showMoreFiltersMenu();
+    void showFilterMenu (juce::PopupMenu menu, juce::Button& button);
     void updateMoreFiltersButton();
     juce::PopupMenu::Item createCountedMenuItem (const juce::String& name, int count, std::function<void()> action);
     void storeHeaderLayout();
@@ -135,6 +136,7 @@ private:
 
     std::unique_ptr<TableModel> tableModel;
     TableHeaderCallbackListener headerListener;
+    int numFilterMenusShown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginListComponent)
 };

@@ -8,6 +8,12 @@
 #include "zarvo/ui/SettingsComponent.h"
 #include "zarvo/ui/TwoColumnLayout.h"
 
+#include "zarvo/ui/CreateProductEntryComponent.h"
+#include "zarvo/ui/DeveloperModeComponent.h"
+#include "zarvo/ui/LeavingZarvoWebsiteDialog.h"
+#include "zarvo/ui/PortalNavigation.h"
+#include "zarvo/ui/ReportSystemInformation.h"
+
 #include <atomic>
 
 namespace zarvo
@@ -355,9 +361,18 @@ void PluginViewComponent::onScanReportDone (ScanReportComponent::Result result, 
             break;
 
         case ScanReportComponent::Result::sync:
+        {
             storedInformation->getPluginList().applyChanges (pluginChanges);
+
+            // The sync waits in a modal loop, in which the window may be closed.
+            const auto view = safeThis;
             syncAll();
+
+            if (view == nullptr)
+                return;
+
             break;
+        }
 
         default:
             break;
@@ -586,81 +601,239 @@ juce::PopupMenu PluginViewComponent::createMultiItemMenu (const std::vector<Plug
 }
 
 //==============================================================================
-// Sync, portal navigation, developer mode and product entries
+// Sync, portal navigation, developer mode and product entries.
+
+namespace
+{
+/** The system this program runs on, as an update names it. */
+MyZarvoApi::UpdateOs getRunningUpdateOs()
+{
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    if ((type & juce::SystemStats::Windows) != 0)
+        return MyZarvoApi::UpdateOs::Windows;
+
+    if ((type & juce::SystemStats::MacOSX) != 0)
+        return MyZarvoApi::UpdateOs::macOS;
+
+    return MyZarvoApi::UpdateOs::Linux;
+}
+
+const juce::String nothingToSyncTitle { "Nothing to sync" };
+const juce::String nothingToSyncMessage { "There are no plugins to report to Zarvo." };
+const juce::String nothingToUpdateTitle { "Nothing to update" };
+const juce::String nothingToUpdateMessage { "There are no plugins to send to the Zarvo Product Database." };
+
+/** The page that an answer names, when it names one. */
+void showAnswerPage (PluginViewComponent& view, const juce::String& path)
+{
+    if (auto* api = view.getApi(); api != nullptr && path.isNotEmpty())
+        view.navigateWithToken (api->getZarvoUrl (path));
+}
+
+/** A cancelled call shows nothing; any other failure one error box. */
+template <typename Value>
+void showFailure (const MyZarvoApi::Result<Value>& result)
+{
+    if (! result.wasCancelled())
+        Dialogs::showErrorMessage (result.getErrorMessage());
+}
+
+/** A sync's or an update's answer: the lists and marks take it, and its page is shown. */
+void takeReportAnswer (PluginViewComponent& view, const MyZarvoApi::Result<ReportResponse>& answer)
+{
+    if (! answer)
+    {
+        showFailure (answer);
+        return;
+    }
+
+    view.applySyncResult (answer.getValue());
+    showAnswerPage (view, answer.getValue().getGoToUrl());
+}
+} // namespace
 
 void PluginViewComponent::syncAll()
 {
+    auto infos = storedInformation->getPluginList().getPlugins (false);
+    const auto& formatFilters = getPluginListComponent().getFormatFilter();
+
+    if (! formatFilters.empty())
+    {
+        std::erase_if (infos, [&] (const PluginInformation& info)
+        {
+            return std::find (formatFilters.begin(), formatFilters.end(), info.getFormat()) == formatFilters.end();
+        });
+    }
+
+    syncWithSystemInfo (infos);
 }
 
 void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformation>& plugins)
 {
-    juce::ignoreUnused (plugins);
+    std::vector<PluginInformation> infosToSync;
+    infosToSync.reserve (plugins.size());
+
+    for (const auto& info : plugins)
+        if (info.getDescription().manufacturerName != "Apple")
+            infosToSync.push_back (info);
+
+    if (infosToSync.empty())
+    {
+        Dialogs::showInfoMessage (nothingToSyncTitle, nothingToSyncMessage);
+        return;
+    }
+
+    MyZarvoApi::ReportRequest request (infosToSync, MyZarvoApi::ReportFilter::all);
+    request.systemInfo = ReportSystemInformation::gather();
+
+    // The call waits in a modal loop, in which the window (and this view) may be closed.
+    const juce::Component::SafePointer<PluginViewComponent> guard (this);
+    const auto reportResponse = apiDialog->sendReport (request);
+
+    if (guard != nullptr)
+        takeReportAnswer (*this, reportResponse);
 }
 
 void PluginViewComponent::applySyncResult (const ReportResponse& response)
 {
-    juce::ignoreUnused (response);
+    const auto updateResult = applySyncResponse (*storedInformation, response);
+    getPluginListComponent().setMarkedPlugins (updateResult);
 }
 
 void PluginViewComponent::navigateWithToken (const juce::URL& url)
 {
-    juce::ignoreUnused (url);
+    const auto address = url.toString (true);
+    juce::StringArray headers;
+
+    // Only the login's own server may see its credential.
+    if (auto* api = getApi())
+        headers = PortalNavigation::getHeaders (address, api->getServer(), api->getBasicAuth());
+
+    browser->goToURL (address, &headers);
 }
 
 void PluginViewComponent::showHome()
 {
+    if (auto* api = getApi())
+        navigateWithToken (api->getHomeUrl());
 }
 
 void PluginViewComponent::showDeveloperDashboard()
 {
+    if (auto* api = getApi())
+        navigateWithToken (api->getZUrl());
 }
 
 void PluginViewComponent::showHelp()
 {
+    if (auto* api = getApi())
+        navigateWithToken (api->getZarvoUrl (storedInformation->getConfig().helpUrl));
 }
 
 void PluginViewComponent::onPluginActivated (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    if (plugin.getProductEntry().status != ProductEntry::Status::unsynced)
+        viewInProductDatabase (plugin);
 }
 
 void PluginViewComponent::viewInProductDatabase (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    const auto& pdbPath = plugin.getProductEntry().pdbPath;
+
+    if (pdbPath.isEmpty())
+    {
+        Dialogs::showErrorMessage ("This plugin has no entry in the Zarvo Product Database");
+        return;
+    }
+
+    if (auto* api = getApi())
+        navigateWithToken (api->getProductUrl (pdbPath));
 }
 
 void PluginViewComponent::openExternalUrl (const juce::String& url)
 {
-    juce::ignoreUnused (url);
+    if (settings->getAskToLeaveZarvoWebsite())
+    {
+        Dialogs::showDialog (this, new LeavingZarvoWebsiteDialog (url, settings), "Leaving Zarvo website", false);
+        return;
+    }
+
+    // Not reported to the user: the page asked for it, not the user.
+    const auto opened = Launcher::openWebPage (url);
+
+    if (opened.failed())
+    {
+        DBG ("PluginViewComponent: could not open " << url << ": " << opened.getErrorMessage());
+    }
 }
 
-void PluginViewComponent::setDeveloperMode (bool shouldBeOn)
+//==============================================================================
+void PluginViewComponent::setDeveloperMode (bool on)
 {
-    juce::ignoreUnused (shouldBeOn);
+    developerDashboardButton.setVisible (on);
+    leftSide->setDeveloperMode (on);
+
+    if (on)
+        navigateWithToken (PortalNavigation::getDeveloperModeUrl());
+
+    auto* api = getApi();
+    getPluginListComponent().setManufacturerFilter (on && api != nullptr && ! api->isDeveloperForAll()
+                                                        ? api->getDevelopers()
+                                                        : std::vector<MyZarvoApi::Developer>());
+    resized();
 }
 
 void PluginViewComponent::syncSelected()
 {
+    syncPlugins (DeveloperModeComponent::getShownCheckedPlugins (getPluginListComponent()),
+                 leftSide->getDeveloperModeComponent().getSelectedOs());
 }
 
 void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os)
 {
-    juce::ignoreUnused (plugins, os);
+    if (plugins.empty())
+    {
+        Dialogs::showInfoMessage (nothingToUpdateTitle, nothingToUpdateMessage);
+        return;
+    }
+
+    // The call waits in a modal loop, in which the window (and this view) may be closed.
+    const juce::Component::SafePointer<PluginViewComponent> guard (this);
+    const auto reportResponse = apiDialog->sendZarvoUpdate (plugins, os);
+
+    if (guard != nullptr)
+        takeReportAnswer (*this, reportResponse);
 }
 
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    // The running system, whatever the developer bar shows.
+    syncPlugins ({ plugin }, getRunningUpdateOs());
 }
 
 void PluginViewComponent::createProductEntry (const PluginInformation& plugin)
 {
-    juce::ignoreUnused (plugin);
+    auto createCallback = [safeThis = juce::Component::SafePointer<PluginViewComponent> (this)] (const CreateProductResponse& answer)
+    {
+        if (auto* view = safeThis.getComponent())
+            view->onProductEntryCreated (answer);
+    };
+
+    auto* form = new CreateProductEntryComponent (*apiDialog, plugin, *settings, std::move (createCallback));
+    form->setSize (740, 680);
+
+    if (auto* window = Dialogs::showDialog (this, form, "Create Zarvo Product Database Entry", true))
+        window->setResizeLimits (740, 680, 10000, 10000);
 }
 
-void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& response)
+void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& answer)
 {
-    juce::ignoreUnused (response);
+    for (const auto& result : answer.results)
+        if (const auto* entry = std::get_if<ProductEntry> (&result))
+            storedInformation->getPluginList().applyProductEntries (std::span<const ProductEntry> (entry, 1));
+
+    showAnswerPage (*this, answer.goToUrl);
 }
 
 } // namespace zarvo
