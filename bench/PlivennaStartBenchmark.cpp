@@ -109,6 +109,29 @@ void startToDrawnWindow (benchmark::State& state)
 }
 } // namespace
 
+/** The settings file's save that follows every change by 5 s, on the message thread: JUCE
+    parses each stored value again to write it as an element. */
+void settingsSaveAfterAChange (benchmark::State& state)
+{
+    test::PlivennaHome home;
+    storeList (home, (int) state.range (0));
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (home.getDataFolder()));
+    StoredInformation stored (properties, home.getDataFolder());
+    int counter = 0;
+
+    for (auto _ : state)
+    {
+        stored.getSettings().setScanTimeoutMs (10000 + (counter++ % 2));
+        properties.getUserSettings()->save();
+    }
+
+    state.counters["load"] = readLoadAverage();
+}
+
+BENCHMARK (settingsSaveAfterAChange)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+
 BENCHMARK (startToDrawnWindow)->Arg (10000)->Arg (100000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();
