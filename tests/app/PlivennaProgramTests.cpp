@@ -81,6 +81,11 @@ protected:
     {
         unsigned long window = 0;
         waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; });
+
+        // Input before the first picture may reach a program that is not listening yet.
+        if (window != 0)
+            x.waitUntilPainted (*x.getBounds (window));
+
         return window;
     }
 

@@ -240,33 +240,45 @@ bool XSession::saveScreenshot (const juce::File& file) const
     return writePng (grab(), file);
 }
 
-bool XSession::saveScreenshotOncePainted (const juce::File& file, juce::Rectangle<int> area, int timeoutMs) const
+namespace
+{
+bool isPainted (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (image.getBounds());
+
+    if (clipped.isEmpty())
+        return false;
+
+    const auto first = image.getPixelAt (clipped.getX(), clipped.getY());
+
+    for (int y = clipped.getY(); y < clipped.getBottom(); y += 4)
+        for (int x = clipped.getX(); x < clipped.getRight(); x += 4)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+
+    return false;
+}
+} // namespace
+
+bool XSession::waitUntilPainted (juce::Rectangle<int> area, int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    juce::Image image;
 
-    for (;;)
+    while (! isPainted (grab(), area))
     {
-        image = grab();
-
-        if (! image.isValid())
+        if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-
-        const auto clipped = area.getIntersection (image.getBounds());
-        const auto first = image.getPixelAt (clipped.getX(), clipped.getY());
-        bool drawn = false;
-
-        for (int y = clipped.getY(); y < clipped.getBottom() && ! drawn; y += 4)
-            for (int x = clipped.getX(); x < clipped.getRight() && ! drawn; x += 4)
-                drawn = image.getPixelAt (x, y) != first;
-
-        if (drawn || juce::Time::getMillisecondCounter() > deadline)
-            break;
 
         juce::Thread::sleep (100);
     }
 
-    return writePng (image, file);
+    return true;
+}
+
+bool XSession::saveScreenshotOncePainted (const juce::File& file, juce::Rectangle<int> area, int timeoutMs) const
+{
+    waitUntilPainted (area, timeoutMs);
+    return saveScreenshot (file);
 }
 
 } // namespace zarvo::test

@@ -45,6 +45,10 @@ public:
     /** Writes a PNG picture of the whole screen. */
     bool saveScreenshot (const juce::File& file) const;
 
+    /** Waits until something has been drawn in `area` (it is no longer one colour): the
+        program is past its start and handles input. */
+    bool waitUntilPainted (juce::Rectangle<int> area, int timeoutMs = 30000) const;
+
     /** The same, once something has been drawn in `area` (it is no longer one colour),
         or after `timeoutMs` in any case. For pictures a person looks at. */
     bool saveScreenshotOncePainted (const juce::File& file, juce::Rectangle<int> area, int timeoutMs = 10000) const;

@@ -1,0 +1,137 @@
+// The window program with a stored list: the time from its start to a shown, drawn window,
+// and its memory then, at 10,000 and 100,000 plug-ins. It runs build/bin/Plivenna in a
+// private network namespace with a temporary home (as root, under an X display), like the
+// program's end-to-end tests; without a display it skips itself.
+
+#include "PluginCollection.h"
+
+#include "PlivennaProcess.h"
+#include "XSession.h"
+
+#include "zarvo/data/PluginListText.h"
+#include "zarvo/data/ProgramVersion.h"
+#include "zarvo/data/StoredInformation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+using namespace zarvo;
+
+namespace
+{
+double readLoadAverage()
+{
+    double load = 0;
+    std::ifstream ("/proc/loadavg") >> load;
+    return load;
+}
+
+/** Resident memory of the process in MB: "VmRSS" of /proc/<pid>/status. */
+double readResidentMegabytes (const juce::String& pid)
+{
+    std::ifstream in (("/proc/" + pid + "/status").toStdString());
+    std::string line;
+
+    while (std::getline (in, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::atof (line.substr (6).c_str()) / 1024.0;
+
+    return 0;
+}
+
+void storeList (const test::PlivennaHome& home, int size)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (home.getDataFolder()));
+    StoredInformation stored (properties, home.getDataFolder());
+
+    bench::CollectionMaker maker (size);
+    std::vector<PluginInformation> plugins;
+
+    for (int n = 0; n < size; ++n)
+        plugins.push_back (maker.make (n));
+
+    stored.getSettings().setPluginListXmlText (PluginListText::write (plugins));
+    properties.saveIfNeeded();
+}
+
+void startToDrawnWindow (benchmark::State& state)
+{
+    test::XSession x;
+
+    if (! x.isOpen())
+    {
+        state.SkipWithError ("needs an X display");
+        return;
+    }
+
+    const auto size = (int) state.range (0);
+    const auto title = "Plivenna " + ProgramVersion::withBuildNumber();
+    double residentMegabytes = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        test::PlivennaHome home;
+        storeList (home, size);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        test::PlivennaProcess process (home, test::PlivennaProcess::WebService::none);
+
+        unsigned long window = 0;
+        test::waitUntil ([&] { return (window = x.findWindow (title)) != 0; });
+
+        if (window == 0 || ! x.waitUntilPainted (*x.getBounds (window)))
+        {
+            state.SkipWithError ("the window did not appear");
+            return;
+        }
+
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (elapsed);
+
+        state.PauseTiming();
+        for (auto& entry : home.findProcessesOfThisHome())
+            if (entry.endsWith (" Plivenna"))
+                residentMegabytes = readResidentMegabytes (entry.upToFirstOccurrenceOf (" ", false, false));
+
+        x.requestClose (window);
+        process.waitForExit (test::processWaitMs);
+        state.ResumeTiming();
+    }
+
+    state.counters["residentMB"] = residentMegabytes;
+    state.counters["load"] = readLoadAverage();
+}
+} // namespace
+
+/** The settings file's save that follows every change by 5 s, on the message thread: JUCE
+    parses each stored value again to write it as an element. */
+void settingsSaveAfterAChange (benchmark::State& state)
+{
+    test::PlivennaHome home;
+    storeList (home, (int) state.range (0));
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (home.getDataFolder()));
+    StoredInformation stored (properties, home.getDataFolder());
+    int counter = 0;
+
+    for (auto _ : state)
+    {
+        stored.getSettings().setScanTimeoutMs (10000 + (counter++ % 2));
+        properties.getUserSettings()->save();
+    }
+
+    state.counters["load"] = readLoadAverage();
+}
+
+BENCHMARK (settingsSaveAfterAChange)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+
+BENCHMARK (startToDrawnWindow)->Arg (10000)->Arg (100000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+BENCHMARK_MAIN();

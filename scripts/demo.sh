@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The demo: sets up and builds everything, starts the web service stand-in on the local
+# development root http://localhost (port 80) and Plivenna in local development against it,
+# in a demo profile of its own, so that a user's own settings are never touched. Closing
+# Plivenna's window stops the stand-in.
+#
+# Run as root from the repository's root, on a Debian 12 machine with a desktop session:
+#
+#     bash scripts/demo.sh
+#
+# The profile lies in ${ZARVO_DEMO_PROFILE:-build/demo-profile}; delete it for a fresh start.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ $(id -u) != 0 ]]; then
+    echo "Run the demo as root: it installs packages and the stand-in listens on port 80." >&2
+    exit 1
+fi
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    echo "No desktop session here (DISPLAY is not set): start the demo from a terminal of the desktop." >&2
+    exit 1
+fi
+
+bash scripts/setup.sh
+bash scripts/build.sh
+
+build_dir=$PWD/${ZARVO_BUILD_DIR:-build}
+profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
+settings_folder=$profile/.config/Plivenna
+settings_file=$settings_folder/Plivenna.settings
+
+# A fresh profile starts with local development on and the search paths at the plug-ins
+# that the build makes for the tests; a profile used before keeps what the demo did.
+if [[ ! -f $settings_file ]]; then
+    mkdir -p "$settings_folder"
+    cat > "$settings_file" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="localDevelopmentAvailable" val="1"/>
+  <VALUE name="localDevelopment" val="1"/>
+  <VALUE name="lastPluginScanPath_VST3" val="$build_dir/tests/fixtures/juceplugins;$build_dir/fixtures/vst3"/>
+  <VALUE name="lastPluginScanPath_CLAP" val="$build_dir/tests/fixtures/clap/modules"/>
+</PROPERTIES>
+XML
+fi
+
+standin_out=$(mktemp)
+standin_log=$profile/standin.log
+python3 tools/standin/zarvo_standin.py --host localhost > "$standin_out" 2> "$standin_log" &
+standin_pid=$!
+trap 'kill "$standin_pid" 2>/dev/null; wait "$standin_pid" 2>/dev/null; rm -f "$standin_out"' EXIT
+
+until grep -q "^listening on" "$standin_out"; do
+    if ! kill -0 "$standin_pid" 2>/dev/null; then
+        echo "The web service stand-in could not listen on port 80 of this machine:" >&2
+        tail -n 3 "$standin_log" >&2
+        echo "Port 80 is probably taken by another program (see: ss -ltnp 'sport = :80'). Stop it and run the demo again." >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
+cat <<TEXT
+
+The web service stand-in listens on http://localhost (port 80); its requests are logged in
+$standin_log
+
+Log in to Plivenna with the demo account:   user  demo    password  demo-password
+(a developer: dev / dev-password; all developers: admin / admin-password)
+
+Plivenna's demo profile (settings, log, browser data): $settings_folder
+Closing Plivenna's window stops the stand-in.
+
+TEXT
+
+# The profile's own home; the display's key stays reachable.
+XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$profile XDG_CONFIG_HOME=$profile/.config \
+    XDG_DATA_HOME=$profile/.local/share XDG_CACHE_HOME=$profile/.cache \
+    "$build_dir/bin/Plivenna" || status=$?
+
+exit "${status:-0}"
