@@ -19,6 +19,13 @@ if [[ ! -x "$program" ]]; then
     exit 1
 fi
 
+# What the program and its library log (each scanned file, each login) goes to a file of its
+# own, so that only the figures are printed.
+log=$(mktemp --tmpdir plivenna-figures.XXXXXX.log)
+
 echo "uptime before: $(uptime)"
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$program" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$program" "$@" 2> "$log" || status=$?
 echo "uptime after:  $(uptime)"
+echo "log: $log"
+exit "$status"

@@ -578,6 +578,21 @@ void figureStallInUse (int size)
     auto& view = fixture.openView();
     auto& list = view.getPluginListComponent();
 
+    // The answer arrives parsed from the web call, which the Parts make synchronous: only
+    // applying it is watched, twice (new statuses, then the same again).
+    ReportResponse response;
+    juce::Random random (7);
+
+    for (const auto& plugin : fixture.stored->getPluginList().getPlugins (false))
+    {
+        ProductEntry entry;
+        entry.uid = plugin.getDescription().uniqueId;
+        entry.status = (ProductEntry::Status) (1 + random.nextInt (5));
+        entry.pdbVersion = juce::String (random.nextInt (12)) + ".0";
+        entry.brand = plugin.getDescription().manufacturerName;
+        response.products.push_back (entry);
+    }
+
     // Opening the view stores its layout: the settings are written 5 s later. The browser's
     // helper starts meanwhile.
     MessageThreadWatch watch;
@@ -633,24 +648,6 @@ void figureStallInUse (int size)
             fixture.stored->getPluginList().addOrUpdate (maker.make (size + 1 + i));
     }, 1500);
 
-    // The answer arrives parsed from the web call, which the Parts make synchronous: only
-    // applying it is watched, twice (new statuses, then the same again).
-    watch.setPhase ({});
-    ReportResponse response;
-    juce::Random random (7);
-
-    for (const auto& plugin : fixture.stored->getPluginList().getPlugins (false))
-    {
-        ProductEntry entry;
-        entry.uid = plugin.getDescription().uniqueId;
-        entry.status = (ProductEntry::Status) (1 + random.nextInt (5));
-        entry.pdbVersion = juce::String (random.nextInt (12)) + ".0";
-        entry.brand = plugin.getDescription().manufacturerName;
-        response.products.push_back (entry);
-    }
-
-    // The messages that waited for the answer to be made are not counted.
-    runMessagesFor (100);
     watch.setPhase ("sync answer applied");
     actThenRun ([&view, &response] { view.applySyncResult (response); }, 1500);
     actThenRun ([&view, &response] { view.applySyncResult (response); }, 1500);
