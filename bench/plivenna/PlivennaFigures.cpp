@@ -65,9 +65,18 @@ juce::String loadAverage()
     return fields[0] + " " + fields[1] + " " + fields[2];
 }
 
+/** Set when a figure could not be measured: the program then ends with 1. */
+bool anyFigureMissing = false;
+
 void printFigure (const juce::String& name, const juce::String& value)
 {
     std::cout << name.paddedRight (' ', 58) << " " << value << "   (load average " << loadAverage() << ")" << std::endl;
+}
+
+void printMissingFigure (const juce::String& name, const juce::String& reason)
+{
+    anyFigureMissing = true;
+    printFigure (name, reason);
 }
 
 juce::String milliseconds (double ms)
@@ -78,7 +87,10 @@ juce::String milliseconds (double ms)
 juce::String summary (std::vector<double> values)
 {
     if (values.empty())
+    {
+        anyFigureMissing = true;
         return "no run succeeded";
+    }
 
     std::sort (values.begin(), values.end());
     return "median " + milliseconds (values[values.size() / 2]) + " (min " + milliseconds (values.front())
@@ -164,7 +176,6 @@ int findProgramPid (const PlivennaHome& home, const juce::String& programName)
         if (entry.fromFirstOccurrenceOf (" ", false, false) == programName)
             return entry.upToFirstOccurrenceOf (" ", false, false).getIntValue();
 
-    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }
 
@@ -294,7 +305,7 @@ void figureMemory (int size)
 
     if (window == 0)
     {
-        printFigure (name, "the window did not come: " + process.getStandardError());
+        printMissingFigure (name, "the window did not come: " + process.getStandardError());
         return;
     }
 
@@ -322,7 +333,7 @@ void figureMemory (int size)
 
     if (! viewShown || rss == 0)
     {
-        printFigure (name, "the view did not come: " + home.getLogText().getLastCharacters (400));
+        printMissingFigure (name, "the view did not come: " + home.getLogText().getLastCharacters (400));
     }
     else
     {
@@ -457,7 +468,7 @@ public:
 
         if (! result.hasValue())
         {
-            std::cerr << "login failed: " << result.getErrorMessage() << std::endl;
+            printMissingFigure ("login", "failed: " + result.getErrorMessage());
             return false;
         }
 
@@ -682,7 +693,7 @@ void figureStallDuringScan (int size, int numBundles)
 
     if (! synthBundle.isDirectory())
     {
-        printFigure (name, "skipped: the fixture bundle has not been built");
+        printMissingFigure (name, "the fixture bundle has not been built");
         return;
     }
 
@@ -690,7 +701,7 @@ void figureStallDuringScan (int size, int numBundles)
 
     for (int i = 0; i < numBundles; ++i)
         if (! copyBundle (synthBundle, (bundles / "vst3").getChildFile ("Synth" + juce::String (i).paddedLeft ('0', 3) + ".vst3")))
-            return printFigure (name, "could not copy the fixture bundle");
+            return printMissingFigure (name, "could not copy the fixture bundle");
 
     (bundles / "clap").createDirectory();
 
@@ -732,7 +743,10 @@ void figureStallDuringScan (int size, int numBundles)
     watch.setPhase ("after the scan, report shown, settings saved");
     runMessagesFor (6500);
 
-    printFigure (name + "scan time", ended ? milliseconds (scanMs) : juce::String ("did not end"));
+    if (ended)
+        printFigure (name + "scan time", milliseconds (scanMs));
+    else
+        printMissingFigure (name + "scan time", "the scan did not end");
     printStalls (watch, name);
 }
 
@@ -768,10 +782,11 @@ int main (int argc, char* argv[])
     if (figures.isEmpty())
         figures = { "startup", "login", "memory", "stall" };
 
+    // 77 tells CTest that the run was skipped.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         std::cerr << "PlivennaFigures needs an X display (run bench/plivenna-figures.sh)" << std::endl;
-        return 1;
+        return 77;
     }
 
     if (figures.contains ("startup"))
@@ -793,5 +808,5 @@ int main (int argc, char* argv[])
         figureStallInUse (100000);
 
     juce::Logger::setCurrentLogger (nullptr);
-    return 0;
+    return anyFigureMissing ? 1 : 0;
 }
