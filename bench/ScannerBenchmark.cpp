@@ -174,6 +174,21 @@ double runScannerProgram (std::span<const juce::String> arguments)
     return elapsed;
 }
 
+/** The floor of one run: the smallest program there is, through the same runner. */
+void ProcessStartFloor (benchmark::State& state)
+{
+    const ContainmentForRun containment (state, state.range (0));
+
+    for (auto _ : state)
+    {
+        const auto result = zarvo::ChildProcessRunner::run ("/bin/true", {}, [] { return false; },
+                                                            zarvo::ChildProcessRunner::discardStandardError);
+        benchmark::DoNotOptimize (result.exitCode);
+    }
+
+    recordLoad (state);
+}
+
 void ScannerProgramVersion (benchmark::State& state)
 {
     if (! fixturesPresent (state))
@@ -390,6 +405,7 @@ class SilentLogger final : public juce::Logger
 
 // Wall time is what a user waits for; the pool's threads do their work in children.
 // Arguments: containment (0 PID namespace, 1 subreaper), then megabytes the parent holds.
+BENCHMARK (ProcessStartFloor)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (ScannerProgramVersion)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (ScannerProgramOneBundle)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (VSTScannerChildProcesses)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 500 })
