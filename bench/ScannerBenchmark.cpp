@@ -189,6 +189,39 @@ void ProcessStartFloor (benchmark::State& state)
     recordLoad (state);
 }
 
+/** The floor of a whole scan with one process per file: as many runs of the smallest
+    program as there are bundles, spread over as many threads as the scanner's pool has. */
+void ProcessStartFloorPool (benchmark::State& state)
+{
+    const ContainmentForRun containment (state, state.range (0));
+    const auto numThreads = zarvo::VSTScanner ({}, {}, {}).getNumThreads();
+
+    for (auto _ : state)
+    {
+        std::atomic<int> next { 0 };
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            threads.emplace_back ([&]
+            {
+                while (next++ < numBundles)
+                    zarvo::ChildProcessRunner::run ("/bin/true", {}, [] { return false; },
+                                                    zarvo::ChildProcessRunner::discardStandardError);
+            });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    state.counters["files"] = numBundles;
+    state.counters["threads"] = numThreads;
+    state.counters["perFile_ms"] = benchmark::Counter ((double) numBundles * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recordLoad (state);
+}
+
 void ScannerProgramVersion (benchmark::State& state)
 {
     if (! fixturesPresent (state))
@@ -406,6 +439,7 @@ class SilentLogger final : public juce::Logger
 // Wall time is what a user waits for; the pool's threads do their work in children.
 // Arguments: containment (0 PID namespace, 1 subreaper), then megabytes the parent holds.
 BENCHMARK (ProcessStartFloor)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
+BENCHMARK (ProcessStartFloorPool)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (ScannerProgramVersion)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (ScannerProgramOneBundle)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (VSTScannerChildProcesses)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 500 })
