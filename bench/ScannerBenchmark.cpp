@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -322,7 +323,7 @@ void InProcessProbeLoop (benchmark::State& state)
 }
 
 /** How long a scan takes to return after cancel, while every pool thread waits on a
-    hanging module; the figure is the slowest of the iterations. */
+    hanging module: the slowest of the iterations, and their median. */
 void VSTScannerCancel (benchmark::State& state)
 {
     if (! fixturesPresent (state))
@@ -337,7 +338,7 @@ void VSTScannerCancel (benchmark::State& state)
     const ContainmentForRun containment (state, state.range (0));
     const auto& all = BundleCopies::get().withHanging;
     const std::vector<juce::File> hanging (all.end() - numHanging, all.end());
-    double slowest = 0.0;
+    std::vector<double> times;
 
     for (auto _ : state)
     {
@@ -356,10 +357,12 @@ void VSTScannerCancel (benchmark::State& state)
         const auto returned = juce::Time::getMillisecondCounterHiRes();
         canceller.join();
 
-        slowest = juce::jmax (slowest, returned - cancelledAt.load());
+        times.push_back (returned - cancelledAt.load());
     }
 
-    state.counters["cancelToReturn_ms"] = slowest;
+    std::sort (times.begin(), times.end());
+    state.counters["cancelToReturn_ms"] = times.empty() ? 0.0 : times.back();
+    state.counters["cancelToReturnMedian_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
     recordLoad (state);
 }
 
