@@ -35,28 +35,11 @@ ScanQueue::~ScanQueue()
 
 bool ScanQueue::queueScan (PluginFormat::Type format, juce::StringArray files)
 {
-    const auto name = PluginFormat::toString (format);
-
     {
         const std::scoped_lock sl (lock);
 
-        if (currentScan.load() == static_cast<int32_t> (format))
-        {
-            DBG ("PluginViewComponent: Scan already in progress for " << name);
+        if (! addJob (format, std::move (files)))
             return false;
-        }
-
-        for (const auto& job : jobs)
-        {
-            if (job.format == format)
-            {
-                DBG ("PluginViewComponent: Scan already queued for " << name);
-                return false;
-            }
-        }
-
-        DBG ("PluginViewComponent: Queued scan for " << name);
-        jobs.push_back ({ format, std::move (files), cancelGeneration });
     }
 
     notify();
@@ -65,8 +48,40 @@ bool ScanQueue::queueScan (PluginFormat::Type format, juce::StringArray files)
 
 void ScanQueue::queueAllScans()
 {
-    for (auto format : PluginFormat::getScannableTypes())
-        queueScan (format, {});
+    // All formats join the queue together: one queued after another could find the first
+    // already finished, and its result would go out as a batch of its own.
+    {
+        const std::scoped_lock sl (lock);
+
+        for (auto format : PluginFormat::getScannableTypes())
+            addJob (format, {});
+    }
+
+    notify();
+}
+
+bool ScanQueue::addJob (PluginFormat::Type format, juce::StringArray files)
+{
+    const auto name = PluginFormat::toString (format);
+
+    if (currentScan.load() == static_cast<int32_t> (format))
+    {
+        DBG ("PluginViewComponent: Scan already in progress for " << name);
+        return false;
+    }
+
+    for (const auto& job : jobs)
+    {
+        if (job.format == format)
+        {
+            DBG ("PluginViewComponent: Scan already queued for " << name);
+            return false;
+        }
+    }
+
+    DBG ("PluginViewComponent: Queued scan for " << name);
+    jobs.push_back ({ format, std::move (files), cancelGeneration });
+    return true;
 }
 
 std::optional<PluginFormat::Type> ScanQueue::getCurrentScan() const

@@ -78,6 +78,9 @@ private:
 
     void run() override;
 
+    /** Called with the lock held; false when the format is running or waiting. */
+    bool addJob (PluginFormat::Type format, juce::StringArray files);
+
     std::unique_ptr<Scanner> createScanner (PluginFormat::Type format);
     std::optional<Job> popNextJob();
     bool isQueueEmpty();

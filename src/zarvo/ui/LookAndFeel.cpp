@@ -1,7 +1,5 @@
 #include "zarvo/ui/LookAndFeel.h"
 
-#include "zarvo/ui/DefaultTypeface.h"
-
 namespace zarvo
 {
 
@@ -64,7 +62,11 @@ LookAndFeel::LookAndFeel()
     setColour (juce::TooltipWindow::outlineColourId, outlineColour);
 
     // An empty name keeps JUCE's own default sans-serif.
-    setDefaultSansSerifTypefaceName (DefaultTypeface().getSansSerifName (preferredTypefaceName));
+    setDefaultSansSerifTypefaceName (defaultTypeface.getSansSerifName (preferredTypefaceName));
+
+    // Faces cached before this look and feel existed were chosen without its slanted-style
+    // lookup; the setter above clears the cache only when the name changes.
+    juce::Typeface::clearTypefaceCache();
 }
 
 void LookAndFeel::setTheme (const Theme& newTheme)
@@ -115,6 +117,26 @@ const Theme* LookAndFeel::getUpdateButtonTheme (const juce::Button& button) cons
 }
 
 //==============================================================================
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    auto typeface = LookAndFeel_V4::getTypefaceForFont (font);
+
+    if (typeface == nullptr || ! font.isItalic())
+        return typeface;
+
+    // The typeface's name is the real family, also where the font names a placeholder.
+    const auto& family = typeface->getName();
+    const auto style = defaultTypeface.getSlantedStyleName (family, font.getTypefaceStyle());
+
+    if (style.isEmpty())
+        return typeface;
+
+    juce::Font slanted (font);
+    slanted.setTypefaceName (family);
+    slanted.setTypefaceStyle (style);
+    return juce::Typeface::createSystemTypefaceFor (slanted);
+}
+
 int LookAndFeel::getDefaultScrollbarWidth()
 {
     return 12;

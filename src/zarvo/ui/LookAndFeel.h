@@ -2,6 +2,7 @@
 
 #include "zarvo/data/ProductEntry.h"
 #include "zarvo/data/Theme.h"
+#include "zarvo/ui/DefaultTypeface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,6 +58,10 @@ public:
     juce::Colour getStatusTextColour (ProductEntry::Status status) const       { return getStatusTextColour ((int) status); }
 
     //==============================================================================
+    /** JUCE's typeface, except that an italic font whose family names its slanted faces
+        otherwise ("Oblique") gets that face, bold kept, instead of the upright one. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     int getDefaultScrollbarWidth() override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -84,6 +89,7 @@ private:
     /** The theme's colours for a button marked as an update button; none otherwise. */
     const Theme* getUpdateButtonTheme (const juce::Button&) const;
 
+    const DefaultTypeface defaultTypeface;
     std::optional<Theme> theme;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)

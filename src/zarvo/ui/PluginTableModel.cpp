@@ -1,5 +1,9 @@
 #include "zarvo/ui/PluginTableModel.h"
 
+#include "zarvo/ui/LogoCellComponent.h"
+#include "zarvo/ui/SelectionColumnComponent.h"
+#include "zarvo/ui/StatusColumnComponent.h"
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -735,12 +739,54 @@ juce::String PluginTableModel::getCellText (int row, int columnId) const
     }
 }
 
-juce::Component* PluginTableModel::refreshComponentForCell (int, int columnId, bool, juce::Component* existingComponentToUpdate)
+namespace
 {
-    // Only the check box, logo and status columns hold components; those are made by the cells.
-    jassert (existingComponentToUpdate == nullptr || columnId == selectColumn || columnId == logoColumn || columnId == statusColumn);
-    juce::ignoreUnused (columnId, existingComponentToUpdate);
-    return nullptr;
+/** The cell of the given type: the table's own one when it is of that type, else a new one (the
+    table hands the model a cell to reuse, and a cell the model does not return is the model's
+    to delete). */
+template <typename Cell, typename... Args>
+Cell* reuseOrCreate (juce::Component* existing, Args&&... args)
+{
+    if (auto* cell = dynamic_cast<Cell*> (existing))
+        return cell;
+
+    delete existing;
+    return new Cell (std::forward<Args> (args)...);
+}
+
+constexpr int logoSize = 50;
+} // namespace
+
+juce::Component* PluginTableModel::refreshComponentForCell (int row, int columnId, bool isRowSelected,
+                                                            juce::Component* existingComponentToUpdate)
+{
+    switch (columnId)
+    {
+        case selectColumn:
+        {
+            auto* cell = reuseOrCreate<SelectionColumnComponent> (existingComponentToUpdate, *this);
+            cell->update (row, columnId);
+            return cell;
+        }
+
+        case logoColumn:
+        {
+            auto* cell = reuseOrCreate<LogoCellComponent> (existingComponentToUpdate, *this, logoSize);
+            cell->update (row, columnId);
+            return cell;
+        }
+
+        case statusColumn:
+        {
+            auto* cell = reuseOrCreate<StatusColumnComponent> (existingComponentToUpdate, *this);
+            cell->update (row, columnId, isRowSelected);
+            return cell;
+        }
+
+        default:
+            delete existingComponentToUpdate;
+            return nullptr;
+    }
 }
 
 void PluginTableModel::cellClicked (int row, int columnId, const juce::MouseEvent& event)
