@@ -715,11 +715,12 @@ private:
 
     enum class ReadState { open, closed, tooLarge };
 
-    /** Reads what the pipe holds now; only what was waiting when asked, when a grandchild
-        that keeps writing could otherwise keep us reading. */
+    /** Reads what the pipe holds now: only what was waiting when asked, or else at most one
+        chunk, so that a grandchild that writes as fast as we read can never keep us reading
+        and from seeing that our own child has ended. */
     ReadState readWaitingOutput (std::vector<char>& collected, bool onlyWhatIsWaiting)
     {
-        int limit = std::numeric_limits<int>::max();
+        int limit = readChunkSize;
 
         if (onlyWhatIsWaiting && ::ioctl (readEnd, FIONREAD, &limit) != 0)
             return ReadState::closed;
@@ -730,7 +731,7 @@ private:
                 return ReadState::open;
 
             const auto before = collected.size();
-            const auto chunk = (size_t) juce::jmin (limit, 65536);
+            const auto chunk = (size_t) juce::jmin (limit, readChunkSize);
 
             if (before + chunk > maximumOutputSize + 1)
             {
@@ -776,6 +777,7 @@ private:
     }
 
     static constexpr size_t stackSize = 32 * 1024;
+    static constexpr int readChunkSize = 65536;
 
     const int32_t options;
     Containment containment = Containment::pidNamespace;
