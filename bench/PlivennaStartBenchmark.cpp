@@ -109,8 +109,9 @@ void startToDrawnWindow (benchmark::State& state)
 }
 } // namespace
 
-/** The settings file's save that follows every change by 5 s, on the message thread: JUCE
-    parses each stored value again to write it as an element. */
+/** The settings file's save that follows every change by 5 s, on the message thread, at
+    0: JUCE's own save, which parses each stored value again to write it as an element;
+    1: the settings' own save, which writes the plug-in list's text as it is. */
 void settingsSaveAfterAChange (benchmark::State& state)
 {
     test::PlivennaHome home;
@@ -119,18 +120,23 @@ void settingsSaveAfterAChange (benchmark::State& state)
     juce::ApplicationProperties properties;
     properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (home.getDataFolder()));
     StoredInformation stored (properties, home.getDataFolder());
+    auto& settings = stored.getSettings();
+    const bool own = state.range (1) != 0;
     int counter = 0;
 
+    // The first own save checks the list's text once (a list changed since the last save);
+    // later ones find the same text.
     for (auto _ : state)
     {
-        stored.getSettings().setScanTimeoutMs (10000 + (counter++ % 2));
-        properties.getUserSettings()->save();
+        settings.setScanTimeoutMs (10000 + (counter++ % 2));
+        benchmark::DoNotOptimize (own ? settings.saveIfNeeded() : properties.getUserSettings()->save());
     }
 
     state.counters["load"] = readLoadAverage();
 }
 
-BENCHMARK (settingsSaveAfterAChange)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (settingsSaveAfterAChange)->ArgsProduct ({ { 10000, 100000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+
 
 BENCHMARK (startToDrawnWindow)->Arg (10000)->Arg (100000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 

@@ -79,12 +79,18 @@ protected:
 
     unsigned long waitForWindow()
     {
+        // The window counts once it is mapped and drawn: input before the first picture may
+        // reach a program that is not listening yet, and a window may be made again while the
+        // program starts.
         unsigned long window = 0;
-        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; });
 
-        // Input before the first picture may reach a program that is not listening yet.
-        if (window != 0)
-            x.waitUntilPainted (*x.getBounds (window));
+        waitUntil ([&]
+        {
+            window = x.findWindow (windowTitle);
+            const auto bounds = window != 0 ? x.getBounds (window) : std::nullopt;
+            return bounds.has_value() && ! bounds->isEmpty() && x.waitUntilPainted (*bounds, 1000)
+                && x.findWindow (windowTitle) == window;
+        });
 
         return window;
     }

@@ -137,11 +137,10 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (mainWindow != nullptr && appProperties != nullptr)
+        if (mainWindow != nullptr && appProperties != nullptr && storedInformation != nullptr)
         {
-            auto* userSettings = appProperties->getUserSettings();
-            userSettings->setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
-            userSettings->saveIfNeeded();
+            appProperties->getUserSettings()->setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
+            storedInformation->getSettings().saveIfNeeded();
         }
 
         quit();

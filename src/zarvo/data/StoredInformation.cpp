@@ -81,7 +81,9 @@ juce::PropertiesFile::Options StoredInformation::getPropertiesFileOptions (const
     // An absolute folder name is taken as it is on every platform that JUCE resolves it for.
     options.folderName = dataFolder.getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
-    options.millisecondsBeforeSaving = 5000;
+    // The settings write the file themselves 5000 ms after a change (Settings::saveDelayMs),
+    // faster than JUCE would.
+    options.millisecondsBeforeSaving = -1;
     return options;
 }
 

@@ -34,8 +34,8 @@ public:
         ~/.config/Plivenna): the settings file, the log, "images" and the browser profile. */
     static juce::File getDefaultDataFolder();
 
-    /** Options that make JUCE keep the settings file "Plivenna.settings" in the data folder,
-        saved 5000 ms after a change. */
+    /** Options that make JUCE keep the settings file "Plivenna.settings" in the data folder.
+        JUCE does not save it by itself: `Settings` writes it 5000 ms after a change. */
     static juce::PropertiesFile::Options getPropertiesFileOptions (const juce::File& dataFolder);
 
 private:
