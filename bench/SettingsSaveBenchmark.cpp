@@ -50,6 +50,12 @@ struct TemporarySettings
         folder.deleteRecursively();
     }
 
+    /** As the stored information tells the saver: the list text that the list wrote. */
+    bool isWrittenListText (const juce::String& key, const juce::String& value) const
+    {
+        return key == "pluginList" && value == texts[round];
+    }
+
     /** Sets the other text of the list. */
     void changeList()
     {
@@ -81,12 +87,18 @@ static void JuceSave (benchmark::State& state)
 }
 BENCHMARK (JuceSave)->Apply (sizes);
 
+SettingsSaver::Writer programWriter (const TemporarySettings& settings)
+{
+    return SettingsSaver::xmlWriter ([&settings] (const juce::String& key, const juce::String& value)
+                                     { return settings.isWrittenListText (key, value); });
+}
+
 /** After, the message thread's share: what the delay's timer does when it runs out. */
 static void SaverMessageThread (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporarySettings settings ((int) state.range (0));
-    SettingsSaver saver (*settings.file, 60000);
+    SettingsSaver saver (*settings.file, 60000, programWriter (settings));
 
     for (auto _ : state)
     {
@@ -103,9 +115,27 @@ static void SaverMessageThread (benchmark::State& state)
 }
 BENCHMARK (SaverMessageThread)->Apply (sizes);
 
-/** After, the saver's thread: copying the values, writing the file and replacing the old one
-    (also the time of the save at quit). */
+/** After, the saver's thread: copying the values, writing the file with the list as its text
+    and replacing the old one (also the time of the save at quit). */
 static void SaverWrite (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporarySettings settings ((int) state.range (0));
+    SettingsSaver saver (*settings.file, 60000, programWriter (settings));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        settings.changeList();
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (saver.saveIfNeeded());
+    }
+}
+BENCHMARK (SaverWrite)->Apply (sizes);
+
+/** The saver's thread for a list it is not told about (text written by hand): parsed as JUCE does. */
+static void SaverWriteParsingTheList (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporarySettings settings ((int) state.range (0));
@@ -120,6 +150,6 @@ static void SaverWrite (benchmark::State& state)
         benchmark::DoNotOptimize (saver.saveIfNeeded());
     }
 }
-BENCHMARK (SaverWrite)->Apply (sizes);
+BENCHMARK (SaverWriteParsingTheList)->Apply (sizes);
 
 BENCHMARK_MAIN();

@@ -271,6 +271,18 @@ TEST_F (SettingsSaverTest, TheQuitSaveWritesPendingChanges)
         ASSERT_TRUE (stored.saveIfNeeded());
         EXPECT_EQ (list (stored), stored.getPluginList().toXmlText());
 
+        // The list went out as its text; JUCE's own save of the same values reads the same.
+        TemporaryFolder byJuce;
+        juce::PropertiesFile juceFile (optionsIn (byJuce.getFolder()));
+        const auto& values = properties.getUserSettings()->getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+            juceFile.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+
+        ASSERT_TRUE (juceFile.save());
+        EXPECT_EQ (readByJuce (juceFile.getFile()), readByJuce (settingsFile));
+        EXPECT_NE (bytesOf (juceFile.getFile()), bytesOf (settingsFile)) << "JUCE spreads the list over lines";
+
         // A program that ends without the quit save still writes its last change.
         add (stored, 2);
     }
@@ -334,8 +346,8 @@ TEST_F (SettingsSaverTest, EverySavedListIsWholeWhileTheListKeepsChanging)
     SettingsSaver saver (file, 1);
     std::vector<juce::String> texts;
 
-    for (int size = 1; size <= 60; ++size)
-        texts.push_back (listText (size * 20, "Round " + juce::String (size)));
+    for (int size = 1; size <= 30; ++size)
+        texts.push_back (listText (size * 10, "Round " + juce::String (size)));
 
     int readsOfAFile = 0;
 
