@@ -13,9 +13,11 @@ using namespace zarvo;
 
 namespace
 {
+// Each iteration writes the file, tens of megabytes at 100,000 plug-ins: a fixed count keeps
+// the timed part that is only a hand-over from running the write a million times.
 void sizes (benchmark::internal::Benchmark* b)
 {
-    b->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+    b->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->Iterations (8);
 }
 
 /** A settings file in a temporary folder holding a realistic list and the usual small values;
