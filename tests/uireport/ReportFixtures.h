@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LaunchRecorder.h"
+
 #include "data/DataTestHelpers.h"
 
 #include "zarvo/data/PluginList.h"
@@ -10,18 +12,6 @@
 
 namespace zarvo::test
 {
-/** Records what the launcher would have started. */
-class LaunchRecorder final : public Launcher::Strategy
-{
-public:
-    juce::Result start (const juce::StringArray& commandLine) override
-    {
-        started.push_back (commandLine);
-        return juce::Result::ok();
-    }
-
-    std::vector<juce::StringArray> started;
-};
 
 inline ScanResult formatResult (PluginFormat::Type format, std::vector<FileScanResult> files)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LaunchRecorder.h"
+
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/data/Settings.h"
@@ -13,30 +15,6 @@
 namespace zarvo::test
 {
 
-/** Records what the launcher would have started, and answers as told. */
-class LaunchRecorder final : public Launcher::Strategy
-{
-public:
-    juce::Result start (const juce::StringArray& commandLine) override
-    {
-        started.push_back (commandLine);
-        return succeed ? juce::Result::ok() : juce::Result::fail ("no browser here");
-    }
-
-    /** The addresses handed to the opener, in order. */
-    juce::StringArray getOpenedAddresses() const
-    {
-        juce::StringArray addresses;
-
-        for (const auto& commandLine : started)
-            addresses.add (commandLine[commandLine.size() - 1]);
-
-        return addresses;
-    }
-
-    std::vector<juce::StringArray> started;
-    bool succeed = true;
-};
 
 /** Settings in a temporary folder. */
 struct TemporarySettings

@@ -271,6 +271,19 @@ TEST_F (PluginViewScanTest, SyncFromTheReportAppliesTheChangesFirst)
     ASSERT_TRUE (runMessagesUntil ([&] { return ! isReportShown() && getPluginList().size() == 1; }));
     EXPECT_EQ (getPluginList().getPluginAt (0).getDescription().name, "Zarvo Fixture Synth");
     EXPECT_EQ (stack->getTop(), view.getComponent());
+
+    // The sync ran after the changes were applied: it reported the new plug-in.
+    juce::StringArray reports;
+
+    const auto recorded = server->getJson ("/_standin/requests");
+
+    if (auto* requests = recorded.getArray())
+        for (auto& request : *requests)
+            if (request["path"].toString() == "/myzarvo/api/v0/report")
+                reports.add (request["body"].toString());
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].contains ("Zarvo Fixture Synth")) << reports[0];
     dismissAllModals();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LaunchRecorder.h"
+
 #include "ServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
@@ -20,18 +22,6 @@
 namespace zarvo::test
 {
 
-/** Records what would have been opened on the desktop. */
-class LaunchRecorder final : public Launcher::Strategy
-{
-public:
-    juce::Result start (const juce::StringArray& commandLine) override
-    {
-        started.push_back (commandLine);
-        return juce::Result::ok();
-    }
-
-    std::vector<juce::StringArray> started;
-};
 
 /** The fixture plug-ins that the build makes. */
 juce::File getJuceSynthBundle();

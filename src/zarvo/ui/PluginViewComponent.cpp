@@ -638,6 +638,19 @@ void showFailure (const MyZarvoApi::Result<Value>& result)
     if (! result.wasCancelled())
         Dialogs::showErrorMessage (result.getErrorMessage());
 }
+
+/** A sync's or an update's answer: the lists and marks take it, and its page is shown. */
+void takeReportAnswer (PluginViewComponent& view, const MyZarvoApi::Result<ReportResponse>& answer)
+{
+    if (! answer)
+    {
+        showFailure (answer);
+        return;
+    }
+
+    view.applySyncResult (answer.getValue());
+    showAnswerPage (view, answer.getValue().getGoToUrl());
+}
 } // namespace
 
 void PluginViewComponent::syncAll()
@@ -678,18 +691,8 @@ void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformatio
     const juce::Component::SafePointer<PluginViewComponent> guard (this);
     const auto reportResponse = apiDialog->sendReport (request);
 
-    if (guard == nullptr)
-        return;
-
-    if (! reportResponse)
-    {
-        showFailure (reportResponse);
-        return;
-    }
-
-    applySyncResult (reportResponse.getValue());
-
-    showAnswerPage (*this, reportResponse.getValue().getGoToUrl());
+    if (guard != nullptr)
+        takeReportAnswer (*this, reportResponse);
 }
 
 void PluginViewComponent::applySyncResult (const ReportResponse& response)
@@ -799,18 +802,8 @@ void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, M
     const juce::Component::SafePointer<PluginViewComponent> guard (this);
     const auto reportResponse = apiDialog->sendZarvoUpdate (plugins, os);
 
-    if (guard == nullptr)
-        return;
-
-    if (! reportResponse)
-    {
-        showFailure (reportResponse);
-        return;
-    }
-
-    applySyncResult (reportResponse.getValue());
-
-    showAnswerPage (*this, reportResponse.getValue().getGoToUrl());
+    if (guard != nullptr)
+        takeReportAnswer (*this, reportResponse);
 }
 
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
