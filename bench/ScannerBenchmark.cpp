@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,54 @@ double runScannerProgram (std::span<const juce::String> arguments)
     return elapsed;
 }
 
+/** The floor of one run: the smallest program there is, through the same runner. */
+void ProcessStartFloor (benchmark::State& state)
+{
+    const ContainmentForRun containment (state, state.range (0));
+
+    for (auto _ : state)
+    {
+        const auto result = zarvo::ChildProcessRunner::run ("/bin/true", {}, [] { return false; },
+                                                            zarvo::ChildProcessRunner::discardStandardError);
+        benchmark::DoNotOptimize (result.exitCode);
+    }
+
+    recordLoad (state);
+}
+
+/** The floor of a whole scan with one process per file: as many runs of the smallest
+    program as there are bundles, spread over as many threads as the scanner's pool has. */
+void ProcessStartFloorPool (benchmark::State& state)
+{
+    const ContainmentForRun containment (state, state.range (0));
+    const auto numThreads = zarvo::VSTScanner ({}, {}, {}).getNumThreads();
+
+    for (auto _ : state)
+    {
+        std::atomic<int> next { 0 };
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            threads.emplace_back ([&]
+            {
+                while (next++ < numBundles)
+                    zarvo::ChildProcessRunner::run ("/bin/true", {}, [] { return false; },
+                                                    zarvo::ChildProcessRunner::discardStandardError);
+            });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    state.counters["files"] = numBundles;
+    state.counters["threads"] = numThreads;
+    state.counters["perFile_ms"] = benchmark::Counter ((double) numBundles * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recordLoad (state);
+}
+
 void ScannerProgramVersion (benchmark::State& state)
 {
     if (! fixturesPresent (state))
@@ -274,7 +323,7 @@ void InProcessProbeLoop (benchmark::State& state)
 }
 
 /** How long a scan takes to return after cancel, while every pool thread waits on a
-    hanging module; the figure is the slowest of the iterations. */
+    hanging module: the slowest of the iterations, and their median. */
 void VSTScannerCancel (benchmark::State& state)
 {
     if (! fixturesPresent (state))
@@ -289,7 +338,7 @@ void VSTScannerCancel (benchmark::State& state)
     const ContainmentForRun containment (state, state.range (0));
     const auto& all = BundleCopies::get().withHanging;
     const std::vector<juce::File> hanging (all.end() - numHanging, all.end());
-    double slowest = 0.0;
+    std::vector<double> times;
 
     for (auto _ : state)
     {
@@ -308,10 +357,12 @@ void VSTScannerCancel (benchmark::State& state)
         const auto returned = juce::Time::getMillisecondCounterHiRes();
         canceller.join();
 
-        slowest = juce::jmax (slowest, returned - cancelledAt.load());
+        times.push_back (returned - cancelledAt.load());
     }
 
-    state.counters["cancelToReturn_ms"] = slowest;
+    std::sort (times.begin(), times.end());
+    state.counters["cancelToReturn_ms"] = times.empty() ? 0.0 : times.back();
+    state.counters["cancelToReturnMedian_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
     recordLoad (state);
 }
 
@@ -390,6 +441,8 @@ class SilentLogger final : public juce::Logger
 
 // Wall time is what a user waits for; the pool's threads do their work in children.
 // Arguments: containment (0 PID namespace, 1 subreaper), then megabytes the parent holds.
+BENCHMARK (ProcessStartFloor)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
+BENCHMARK (ProcessStartFloorPool)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (ScannerProgramVersion)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (ScannerProgramOneBundle)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 BENCHMARK (VSTScannerChildProcesses)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 500 })

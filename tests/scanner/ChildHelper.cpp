@@ -16,6 +16,14 @@
 #include <limits.h>
 #include <unistd.h>
 
+#if defined (__SANITIZE_ADDRESS__)
+// In an AddressSanitizer build the "signal" mode must still die of its signal.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+#endif
+
 namespace
 {
 void writeAll (int fd, const std::string& text)

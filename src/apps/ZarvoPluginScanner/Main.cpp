@@ -13,6 +13,16 @@
 #include <type_traits>
 #include <unistd.h>
 
+#if defined (__SANITIZE_ADDRESS__)
+/** In an AddressSanitizer build, a plug-in that crashes must still end this program with its
+    signal, which the window program reports by name; the sanitizer's own handlers would turn
+    it into exit code 1. Its checks of memory use stay on. */
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+#endif
+
 namespace
 {
 const juce::String applicationName { "Zarvo Plugin Scanner" };

@@ -68,6 +68,17 @@ juce::String decodeOutput (const char* data, size_t size)
 }
 
 //==============================================================================
+/** Code that runs in a starting child, which shares this process's memory on a stack of
+    our own. AddressSanitizer must not instrument it: it would mark parts of that stack in
+    the shared shadow memory and, before the calls that never return, look for a stack of
+    this process's threads that the child is not on (and say so on the child's output). */
+#if defined (__SANITIZE_ADDRESS__)
+ #define ZARVO_CHILD_CODE __attribute__ ((no_sanitize_address))
+#else
+ #define ZARVO_CHILD_CODE
+#endif
+
+//==============================================================================
 /** Why the child could not start, sent through a close-on-exec pipe before it gives up. */
 struct StartFailure
 {
@@ -106,7 +117,7 @@ struct KernelSignalAction
     unsigned long mask = 0;
 };
 
-[[noreturn]] void failInChild (int reportFd, StartFailure::Stage stage)
+[[noreturn]] ZARVO_CHILD_CODE void failInChild (int reportFd, StartFailure::Stage stage)
 {
     const StartFailure failure { stage, errno };
     [[maybe_unused]] const auto written = ::write (reportFd, &failure, sizeof (failure));
@@ -115,7 +126,7 @@ struct KernelSignalAction
 
 /** True when the window program's end of the start report is closed: the process that
     started us is gone, and with it the thread whose death would have killed us. */
-bool starterHasGone (int reportWrite)
+ZARVO_CHILD_CODE bool starterHasGone (int reportWrite)
 {
     pollfd report { reportWrite, POLLOUT, 0 };
     return ::poll (&report, 1, 0) == 1 && (report.revents & (POLLERR | POLLHUP)) != 0;
@@ -123,7 +134,7 @@ bool starterHasGone (int reportWrite)
 
 /** The child that becomes the program. Runs with every signal blocked (inherited from
     the starting thread), so no handler of this process can run in it. */
-int startProgram (void* argument)
+ZARVO_CHILD_CODE int startProgram (void* argument)
 {
     const auto& context = *static_cast<const StartContext*> (argument);
 
@@ -179,7 +190,7 @@ int startProgram (void* argument)
     only system calls. Being the first process of its namespace it ignores signals it has
     no handler for, which is why the program does not take this role itself: a program
     that raises a signal on itself must die of it. */
-int namespaceInit (void* argument)
+ZARVO_CHILD_CODE int namespaceInit (void* argument)
 {
     const auto& context = *static_cast<const StartContext*> (argument);
     const auto reportWrite = context.reportWrite;
@@ -222,7 +233,7 @@ int namespaceInit (void* argument)
 //==============================================================================
 std::atomic<int> chosenContainment { (int) ChildProcessRunner::Containment::pidNamespace };
 
-[[noreturn]] int endAtOnce (void*)
+[[noreturn]] ZARVO_CHILD_CODE int endAtOnce (void*)
 {
     ::_exit (0);
 }
@@ -704,11 +715,12 @@ private:
 
     enum class ReadState { open, closed, tooLarge };
 
-    /** Reads what the pipe holds now; only what was waiting when asked, when a grandchild
-        that keeps writing could otherwise keep us reading. */
+    /** Reads what the pipe holds now: only what was waiting when asked, or else at most one
+        chunk, so that a grandchild that writes as fast as we read can never keep us reading
+        and from seeing that our own child has ended. */
     ReadState readWaitingOutput (std::vector<char>& collected, bool onlyWhatIsWaiting)
     {
-        int limit = std::numeric_limits<int>::max();
+        int limit = readChunkSize;
 
         if (onlyWhatIsWaiting && ::ioctl (readEnd, FIONREAD, &limit) != 0)
             return ReadState::closed;
@@ -719,7 +731,7 @@ private:
                 return ReadState::open;
 
             const auto before = collected.size();
-            const auto chunk = (size_t) juce::jmin (limit, 65536);
+            const auto chunk = (size_t) juce::jmin (limit, readChunkSize);
 
             if (before + chunk > maximumOutputSize + 1)
             {
@@ -765,6 +777,7 @@ private:
     }
 
     static constexpr size_t stackSize = 32 * 1024;
+    static constexpr int readChunkSize = 65536;
 
     const int32_t options;
     Containment containment = Containment::pidNamespace;

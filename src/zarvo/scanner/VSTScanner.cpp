@@ -77,6 +77,12 @@ ScanResult VSTScanner::scan (std::span<const juce::File> filesToScan)
     }
 }
 
+void VSTScanner::cancel()
+{
+    Scanner::cancel();
+    jobFinished.signal();
+}
+
 void VSTScanner::addJob (const juce::File& file)
 {
     threadPool.addJob (new VSTScannerThreadPoolJob (*this, file), true);

@@ -31,6 +31,9 @@ public:
 
     ScanResult scan (std::span<const juce::File> filesToScan) override;
 
+    /** Also wakes scan() at once, so that it stops its runs without waiting for one to end. */
+    void cancel() override;
+
     /** Reports the file about to be scanned with the share of files already finished. */
     void reportFileProgress (const juce::String& fileName);
 
