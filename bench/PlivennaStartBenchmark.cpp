@@ -109,9 +109,10 @@ void startToDrawnWindow (benchmark::State& state)
 }
 } // namespace
 
-/** The settings file's save that follows every change by 5 s, on the message thread, at
+/** The settings file's save that follows every change by 5 s, at
     0: JUCE's own save, which parses each stored value again to write it as an element;
-    1: the settings' own save, which writes the plug-in list's text as it is. */
+    1: the program's save (the one at quit; the delayed one runs it on a thread of its own),
+    which writes the plug-in list's text as it is. */
 void settingsSaveAfterAChange (benchmark::State& state)
 {
     test::PlivennaHome home;
@@ -124,12 +125,10 @@ void settingsSaveAfterAChange (benchmark::State& state)
     const bool own = state.range (1) != 0;
     int counter = 0;
 
-    // The first own save checks the list's text once (a list changed since the last save);
-    // later ones find the same text.
     for (auto _ : state)
     {
         settings.setScanTimeoutMs (10000 + (counter++ % 2));
-        benchmark::DoNotOptimize (own ? settings.saveIfNeeded() : properties.getUserSettings()->save());
+        benchmark::DoNotOptimize (own ? stored.saveIfNeeded() : properties.getUserSettings()->save());
     }
 
     state.counters["load"] = readLoadAverage();

@@ -140,7 +140,7 @@ public:
         if (mainWindow != nullptr && appProperties != nullptr && storedInformation != nullptr)
         {
             appProperties->getUserSettings()->setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
-            storedInformation->getSettings().saveIfNeeded();
+            storedInformation->saveIfNeeded();
         }
 
         quit();

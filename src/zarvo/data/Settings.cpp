@@ -1,7 +1,5 @@
 #include "zarvo/data/Settings.h"
 
-#include "zarvo/data/PluginListText.h"
-
 #include <string_view>
 
 namespace zarvo
@@ -56,103 +54,12 @@ Settings::Settings (juce::PropertiesFile& propertiesFile)
 Settings::~Settings()
 {
     properties.removeChangeListener (this);
-    saveIfNeeded();
 }
 
 void Settings::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &properties)
-    {
-        startTimer (saveDelayMs);
         sendChangeMessage();
-    }
-}
-
-void Settings::timerCallback()
-{
-    stopTimer();
-    saveIfNeeded();
-}
-
-bool Settings::saveIfNeeded()
-{
-    stopTimer();
-    return ! properties.needsToBeSaved() || save();
-}
-
-bool Settings::save()
-{
-    // JUCE's own save parses every value that looks like XML to write it as an element: at
-    // 100,000 plug-ins that is most of a second and a half on the message thread. The plug-in
-    // list's element is written from its text instead, once that is known to be well formed.
-    static constexpr const char* placeholder = "ZarvoPluginListPlaceholder";
-
-    const auto file = properties.getFile();
-
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
-
-    const auto& values = properties.getAllProperties();
-    const auto listText = values[Keys::pluginList];
-
-    bool listAsIs = listText.isNotEmpty();
-
-    for (int i = 0; i < values.size() && listAsIs; ++i)
-        listAsIs = ! values.getAllValues()[i].contains (placeholder);
-
-    // The same text as at the last save shares its buffer; new text must have the shape that
-    // the list's writer gives, which the list's reader accepts only when it is well formed.
-    listAsIs = listAsIs && (listText.getCharPointer() == wellFormedPluginListText.getCharPointer()
-                            || PluginListText::read (listText).has_value());
-
-    wellFormedPluginListText = listAsIs ? listText : juce::String();
-
-    juce::XmlElement document ("PROPERTIES");
-
-    for (int i = 0; i < values.size(); ++i)
-    {
-        const auto key = values.getAllKeys()[i];
-        const auto value = values.getAllValues()[i];
-
-        auto* element = document.createNewChildElement ("VALUE");
-        element->setAttribute ("name", key);
-
-        if (listAsIs && key == Keys::pluginList)
-            element->createNewChildElement (placeholder);
-        else if (auto child = juce::parseXML (value))
-            element->addChildElement (child.release());
-        else
-            element->setAttribute ("val", value);
-    }
-
-    const auto text = document.toString();
-    const auto marker = juce::String ("<") + placeholder + "/>";
-    const auto at = listAsIs ? text.indexOf (marker) : -1;
-
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        if (at >= 0)
-            out << text.substring (0, at) << listText << text.substring (at + marker.length());
-        else
-            out << text;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return false;
-
-    properties.setNeedsToBeSaved (false);
-    return true;
 }
 
 juce::File Settings::getSettingsFile() const

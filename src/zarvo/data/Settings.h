@@ -14,8 +14,7 @@ namespace zarvo
     message of its own whenever the file's values change. Message thread, except for the
     search-path getters, which the property set's own lock makes safe on any thread. */
 class Settings final : public juce::ChangeBroadcaster,
-                       private juce::ChangeListener,
-                       private juce::Timer
+                       private juce::ChangeListener
 {
 public:
     /** The file belongs to the application's properties and must outlive this object. */
@@ -23,16 +22,6 @@ public:
     ~Settings() override;
 
     juce::File getSettingsFile() const;
-
-    /** The file is written this long after the last change (and when this object goes, if a
-        change is still unwritten). The properties' own delayed save should be off. */
-    static constexpr int saveDelayMs = 5000;
-
-    /** Writes the file now when a change is unwritten; false when writing failed. The layout
-        is JUCE's (a "VALUE" element per key, a value that is XML as its child element), but
-        the plug-in list's text, which JUCE would parse again for that, goes in as it is once
-        it is known to be well formed. */
-    bool saveIfNeeded();
 
     /** Empty when JUCE's properties file may read this file; otherwise why not. JUCE's reader
         trusts the file, so a damaged or hostile one must be refused before it is opened: it
@@ -90,17 +79,12 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void timerCallback() override;
-    bool save();
 
     std::unique_ptr<juce::XmlElement> getXml (juce::StringRef key) const;
     void setXml (juce::StringRef key, const juce::XmlElement& xml);
     juce::FileSearchPath getSearchPath (juce::StringRef key, PluginFormat::Type format) const;
 
     juce::PropertiesFile& properties;
-
-    /** The plug-in list's text that the last save found well formed (sharing its buffer). */
-    juce::String wellFormedPluginListText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
 };

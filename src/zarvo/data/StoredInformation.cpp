@@ -6,7 +6,10 @@ namespace zarvo
 StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
     : imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
-      settings (openUserSettings (properties))
+      settings (openUserSettings (properties)),
+      saver (*properties.getUserSettings(), millisecondsBeforeSaving,
+             SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
+                                       { return isWrittenListText (key, value); }))
 {
     pluginList.fromXmlText (settings.getPluginListXmlText());
 
@@ -45,6 +48,28 @@ StoredInformation::~StoredInformation()
     pluginList.removeChangeListener (this);
 }
 
+bool StoredInformation::isWrittenListText (const juce::String& key, const juce::String& value)
+{
+    if (key != "pluginList" || value.isEmpty())
+        return false;
+
+    juce::String written;
+
+    {
+        const std::scoped_lock lock (writtenListTextLock);
+        written = writtenListText;
+    }
+
+    // The list's writer gives exactly what JUCE's element would write; text from anywhere
+    // else (a file written by hand) goes through JUCE's parser as before.
+    return value == written;
+}
+
+bool StoredInformation::saveIfNeeded()
+{
+    return saver.saveIfNeeded();
+}
+
 Config StoredInformation::getConfig() const
 {
     if (const auto xml = settings.getConfigXml())
@@ -59,7 +84,14 @@ void StoredInformation::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         DBG ("StoredInformation::changeListenerCallback: pluginList changed");
         pluginList.setCurrentVersion();
-        settings.setPluginListXmlText (pluginList.toXmlText());
+        const auto text = pluginList.toXmlText();
+
+        {
+            const std::scoped_lock lock (writtenListTextLock);
+            writtenListText = text;
+        }
+
+        settings.setPluginListXmlText (text);
     }
     else if (source == &brandList)
     {
@@ -81,8 +113,8 @@ juce::PropertiesFile::Options StoredInformation::getPropertiesFileOptions (const
     // An absolute folder name is taken as it is on every platform that JUCE resolves it for.
     options.folderName = dataFolder.getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
-    // The settings write the file themselves 5000 ms after a change (Settings::saveDelayMs),
-    // faster than JUCE would.
+    // JUCE's own delayed save parses the stored plug-in list again on the message thread;
+    // the stored information's saver does it instead.
     options.millisecondsBeforeSaving = -1;
     return options;
 }

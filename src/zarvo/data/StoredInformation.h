@@ -5,8 +5,11 @@
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/ReportResponse.h"
 #include "zarvo/data/Settings.h"
+#include "zarvo/data/SettingsSaver.h"
 #include "zarvo/data/UpdateResult.h"
 #include "zarvo/data/WebImageCache.h"
+
+#include <mutex>
 
 namespace zarvo
 {
@@ -35,17 +38,32 @@ public:
     static juce::File getDefaultDataFolder();
 
     /** Options that make JUCE keep the settings file "Plivenna.settings" in the data folder.
-        JUCE does not save it by itself: `Settings` writes it 5000 ms after a change. */
+        JUCE does not save it by itself: the stored information's saver does, 5000 ms after a
+        change, off the message thread. */
     static juce::PropertiesFile::Options getPropertiesFileOptions (const juce::File& dataFolder);
+
+    /** Writes unsaved settings now, after any save under way; true when nothing is left
+        unsaved. The save at quit, which JUCE's `saveIfNeeded` would also do, more slowly. */
+    bool saveIfNeeded();
+
+    static constexpr int millisecondsBeforeSaving = 5000;
 
 private:
     static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    bool isWrittenListText (const juce::String& key, const juce::String& value);
 
     WebImageCache imageCache;
     PluginList pluginList;
     BrandList brandList;
     Settings settings;
+
+    /** The list's text as the list last wrote it: XML in JUCE's single-line form, which the
+        saver need not parse again. Read on the saver's thread. */
+    juce::String writtenListText;
+    std::mutex writtenListTextLock;
+
+    SettingsSaver saver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoredInformation)
 };

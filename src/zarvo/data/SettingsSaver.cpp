@@ -1,0 +1,197 @@
+#include "zarvo/data/SettingsSaver.h"
+
+namespace zarvo
+{
+
+namespace
+{
+/** The property set keeps a value's text until the value is set again, and a copy shares
+    that text: the same text object means no change since the copy, without comparing
+    megabytes of list. A value set back to its old text counts as changed, which only costs
+    one more save. */
+bool hasTheSameTexts (const juce::StringArray& a, const juce::StringArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].getCharPointer().getAddress() != b[i].getCharPointer().getAddress())
+            return false;
+
+    return true;
+}
+
+bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray& current)
+{
+    return hasTheSameTexts (copy.getAllKeys(), current.getAllKeys())
+        && hasTheSameTexts (copy.getAllValues(), current.getAllValues());
+}
+} // namespace
+
+SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues)
+    : juce::Thread ("SettingsSaver"),
+      properties (propertiesFile),
+      delayMs (millisecondsBeforeSaving),
+      writer (std::move (writeValues))
+{
+    properties.addChangeListener (this);
+    startThread();
+}
+
+SettingsSaver::~SettingsSaver()
+{
+    properties.removeChangeListener (this);
+    stopTimer();
+    stopThread (-1);
+    saveIfNeeded();
+}
+
+void SettingsSaver::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    // Every change restarts the delay, as JUCE's own does.
+    if (source == &properties && properties.needsToBeSaved())
+        startTimer (delayMs);
+}
+
+void SettingsSaver::timerCallback()
+{
+    saveInBackground();
+}
+
+void SettingsSaver::saveInBackground()
+{
+    stopTimer();
+    notify();
+}
+
+bool SettingsSaver::saveIfNeeded()
+{
+    stopTimer();
+
+    if (const auto result = save(); result.failed())
+    {
+        juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
+        return false;
+    }
+
+    return ! properties.needsToBeSaved();
+}
+
+void SettingsSaver::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (-1);
+
+        if (threadShouldExit())
+            return;
+
+        // A failed save leaves the values unsaved: the next change or the quit tries again.
+        if (const auto result = save(); result.failed())
+            juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
+    }
+}
+
+juce::Result SettingsSaver::save()
+{
+    const juce::ScopedLock saving (saveLock);
+
+    juce::StringPairArray values;
+
+    {
+        const juce::ScopedLock sl (properties.getLock());
+
+        if (! properties.needsToBeSaved())
+            return juce::Result::ok();
+
+        values = properties.getAllProperties();
+    }
+
+    const auto file = properties.getFile();
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return juce::Result::fail ("cannot write " + temporary.getFile().getFullPathName() + ": "
+                                       + out.getStatus().getErrorMessage());
+
+        if (const auto written = writer (values, out); written.failed())
+            return written;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return juce::Result::fail ("cannot write " + temporary.getFile().getFullPathName() + ": "
+                                       + out.getStatus().getErrorMessage());
+    }
+
+    const juce::ScopedLock sl (properties.getLock());
+
+    // Newer values restarted the delay, or JUCE's own save already wrote them: either way these
+    // are not the ones to keep.
+    if (! isUnchanged (values, properties.getAllProperties()))
+        return juce::Result::ok();
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+
+    properties.setNeedsToBeSaved (false);
+    return juce::Result::ok();
+}
+
+juce::Result SettingsSaver::writeXml (const juce::StringPairArray& values, juce::OutputStream& out,
+                                     const KnownXml& isKnownXml)
+{
+    // The steps of juce::PropertiesFile::saveAsXml, one value at a time, so that a known XML
+    // value goes out as its text: parsing a large plug-in list again only to write it is what
+    // made JUCE's save slow. Layout between the elements is whitespace that readers skip.
+    constexpr auto newLine = "\r\n";
+    const auto format = juce::XmlElement::TextFormat().withoutHeader();
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << newLine << newLine << "<PROPERTIES>" << newLine;
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& key = values.getAllKeys()[i];
+        const auto& value = values.getAllValues()[i];
+
+        juce::XmlElement e ("VALUE");
+        e.setAttribute ("name", key);
+
+        if (isKnownXml != nullptr && isKnownXml (key, value))
+        {
+            // The start tag with JUCE's escaping of the name.
+            const auto empty = e.toString (format.singleLine());
+            jassert (empty.endsWith ("/>"));
+            out << "  " << empty.dropLastCharacters (2) << ">" << value << "</VALUE>" << newLine;
+            continue;
+        }
+
+        if (auto childElement = juce::parseXML (value))
+            e.addChildElement (childElement.release());
+        else
+            e.setAttribute ("val", value);
+
+        e.writeTo (out, format);
+        out << newLine;
+    }
+
+    out << "</PROPERTIES>" << newLine;
+    return juce::Result::ok();
+}
+
+SettingsSaver::Writer SettingsSaver::xmlWriter (KnownXml isKnownXml)
+{
+    return [isKnownXml = std::move (isKnownXml)] (const juce::StringPairArray& values, juce::OutputStream& out)
+    {
+        return writeXml (values, out, isKnownXml);
+    };
+}
+
+} // namespace zarvo

@@ -1,0 +1,383 @@
+#include "DataTestHelpers.h"
+#include "support/TemporaryFolder.h"
+
+#include "zarvo/data/PluginListText.h"
+#include "zarvo/data/ScanReport.h"
+#include "zarvo/data/SettingsSaver.h"
+#include "zarvo/data/StoredInformation.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+/** A plug-in list's text as the program stores it, with names that need escaping. */
+juce::String listText (int size, const juce::String& namePrefix = "Plug \"in\" & <co> ü\nline")
+{
+    std::vector<PluginInformation> plugins;
+
+    for (int i = 1; i <= size; ++i)
+        plugins.emplace_back (makeDescription (i, "VST3", "1.0", {}, namePrefix + " " + juce::String (i)));
+
+    return PluginListText::write (plugins);
+}
+
+juce::PropertiesFile::Options optionsIn (const juce::File& folder)
+{
+    return StoredInformation::getPropertiesFileOptions (folder);
+}
+
+/** What JUCE's reader gives for the file. */
+juce::StringPairArray readByJuce (const juce::File& file)
+{
+    auto options = optionsIn (file.getParentDirectory());
+    options.doNotSave = true;
+    juce::PropertiesFile reader (file, options);
+    return reader.getAllProperties();
+}
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data.toString();
+}
+
+class SettingsSaverTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TemporaryFolder folder;
+    juce::File settingsFile = folder / "Plivenna.settings";
+};
+
+/** The file gets written once the delay has run out, and the saver is idle again. */
+bool waitForSaved (juce::PropertiesFile& file, SettingsSaver& saver)
+{
+    const auto saved = pumpUntil ([&] { return ! file.needsToBeSaved(); });
+    return saved && saver.saveIfNeeded();
+}
+} // namespace
+
+TEST_F (SettingsSaverTest, WritesWhatJuceWritesAndReadsBackTheSame)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringPairArray values;
+    };
+
+    const auto make = [] (std::initializer_list<std::pair<const char*, juce::String>> pairs)
+    {
+        juce::StringPairArray values;
+
+        for (const auto& [key, value] : pairs)
+            values.set (key, value);
+
+        return values;
+    };
+
+    const Case cases[] = {
+        { "plain values", make ({ { "uiScaleFactor", "1.25" }, { "httpLogging", "1" }, { "pluginFormatFilter", "" } }) },
+        { "odd texts", make ({ { "quotes", "say \"hi\" and 'bye'" }, { "ampersands", "a & b &amp; c" },
+                               { "newlines", "one\ntwo\r\nthree\ttab" }, { "non-ASCII", juce::String::fromUTF8 ("Grüße, 東京, 🎹") },
+                               { "angles", "1 < 2 > 0" }, { "lastPluginScanPath_VST3", "/a b/c;\"/quoted\";" } }) },
+        { "XML values", make ({ { "config", "<Config helpUrl=\"/help?a=1&amp;b=2\"/>" },
+                                { "spaced", "  <a x='1' y=\"&quot;&amp;\">\n  <b/>\n</a>  " }, { "text", "<t>text &amp; more</t>" },
+                                { "with header", "<?xml version=\"1.0\"?><h><i/></h>" },
+                                { "broken", "<a><b></a>" }, { "two roots", "<a/><b/>" } }) },
+        { "plug-in list", make ({ { "pluginList", listText (300) }, { "brandList", "<Brands/>" }, { "empty list", listText (0) },
+                                  { "windowSettings", "1 0 100 100 800 600" } }) },
+    };
+
+    // The program's list text is known XML; the texts of the other keys go through JUCE's parser.
+    const SettingsSaver::KnownXml knownList = [] (const juce::String& key, const juce::String&) { return key == "pluginList"; };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& isKnownXml : { SettingsSaver::KnownXml(), knownList })
+        {
+            TemporaryFolder byJuce, bySaver;
+            const auto jucePath = byJuce / "Plivenna.settings";
+
+            juce::PropertiesFile juceFile (optionsIn (byJuce.getFolder()));
+            juce::PropertiesFile saverFile (optionsIn (bySaver.getFolder()));
+
+            for (int i = 0; i < c.values.size(); ++i)
+            {
+                juceFile.setValue (c.values.getAllKeys()[i], c.values.getAllValues()[i]);
+                saverFile.setValue (c.values.getAllKeys()[i], c.values.getAllValues()[i]);
+            }
+
+            ASSERT_TRUE (juceFile.save()) << c.name;
+
+            {
+                SettingsSaver saver (saverFile, 60000, SettingsSaver::xmlWriter (isKnownXml));
+                ASSERT_TRUE (saver.saveIfNeeded()) << c.name;
+            }
+
+            const auto saverPath = saverFile.getFile();
+            const auto readBack = readByJuce (saverPath);
+            EXPECT_EQ (readBack, readByJuce (jucePath)) << c.name;
+            EXPECT_EQ (readBack.size(), c.values.size()) << c.name;
+            EXPECT_EQ (Settings::checkFile (saverPath), "") << c.name;
+            EXPECT_EQ (Settings::checkFile (jucePath), "") << c.name;
+
+            // The values that are not XML come back exactly as they were set, and so does
+            // the list, which JUCE's writer of elements wrote.
+            for (int i = 0; i < c.values.size(); ++i)
+            {
+                const auto& key = c.values.getAllKeys()[i];
+                const auto& value = c.values.getAllValues()[i];
+
+                if (juce::parseXML (value) == nullptr || key == "pluginList")
+                {
+                    EXPECT_EQ (readBack[key], value) << c.name << ": " << key;
+                }
+            }
+
+            // Each reads the other's file: a file of JUCE's gets rewritten by the saver the same.
+            juce::PropertiesFile reread (jucePath, optionsIn (byJuce.getFolder()));
+            reread.setValue ("touched", "1");
+            {
+                SettingsSaver saver (reread, 60000, SettingsSaver::xmlWriter (isKnownXml));
+                ASSERT_TRUE (saver.saveIfNeeded()) << c.name;
+            }
+            auto rewritten = readByJuce (jucePath);
+            rewritten.remove ("touched");
+            EXPECT_EQ (rewritten, readBack) << c.name;
+        }
+    }
+}
+
+TEST_F (SettingsSaverTest, AFileWrittenByJuceReadsTheSameAfterTheSaverRewritesIt)
+{
+    const auto list = listText (500);
+
+    {
+        juce::PropertiesFile old (settingsFile, optionsIn (folder.getFolder()));
+        old.setValue ("pluginList", list);
+        old.setValue ("uiScaleFactor", 1.5);
+        old.setValue ("pluginListHeaderLayout", "<TABLELAYOUT sortedCol=\"1\" sortForwards=\"1\"><COLUMN id=\"1\" visible=\"1\" width=\"120\"/></TABLELAYOUT>");
+        old.setValue ("odd", juce::String::fromUTF8 ("\"ä\" & <b>\n"));
+        ASSERT_TRUE (old.save());
+    }
+
+    const auto before = readByJuce (settingsFile);
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (optionsIn (folder.getFolder()));
+
+    {
+        StoredInformation stored (properties, folder.getFolder());
+        EXPECT_EQ (stored.getPluginList().size(), 500);
+        stored.getSettings().setHttpLogging (true);
+        ASSERT_TRUE (stored.saveIfNeeded());
+    }
+
+    auto after = readByJuce (settingsFile);
+    EXPECT_EQ (after["httpLogging"], "1");
+    after.remove ("httpLogging");
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (after["pluginList"], list);
+    EXPECT_EQ (Settings::checkFile (settingsFile), "");
+    properties.closeFiles();
+}
+
+TEST_F (SettingsSaverTest, AnInterruptedWriteLeavesTheOldFileWhole)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    file.setValue ("pluginList", listText (10));
+    SettingsSaver saver (file, 60000);
+    ASSERT_TRUE (saver.saveIfNeeded());
+    const auto old = bytesOf (settingsFile);
+
+    file.setValue ("pluginList", listText (2000));
+
+    {
+        // The disk takes no more than 64 KB of any file: the write stops part way.
+        rlimit previous {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+        EXPECT_FALSE (saver.saveIfNeeded());
+
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    EXPECT_EQ (bytesOf (settingsFile), old);
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+    EXPECT_TRUE (file.needsToBeSaved());
+
+    // A writer that gives up is the same: nothing of it reaches the file.
+    {
+        SettingsSaver failing (file, 60000, [] (const juce::StringPairArray& values, juce::OutputStream& out)
+        {
+            out << "<PROPERTIES><VALUE name=\"" << values.getAllKeys()[0];
+            return juce::Result::fail ("stopped");
+        });
+        EXPECT_FALSE (failing.saveIfNeeded());
+        EXPECT_EQ (bytesOf (settingsFile), old);
+    }
+
+    ASSERT_TRUE (saver.saveIfNeeded());
+    EXPECT_EQ (readByJuce (settingsFile)["pluginList"], listText (2000));
+}
+
+TEST_F (SettingsSaverTest, SavesAfterTheDelayOffTheMessageThread)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    std::atomic<bool> onMessageThread { true };
+    SettingsSaver saver (file, 20, [&] (const juce::StringPairArray& values, juce::OutputStream& out)
+    {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        return SettingsSaver::writeXml (values, out);
+    });
+
+    file.setValue ("pluginList", listText (50));
+    EXPECT_FALSE (settingsFile.exists());
+    ASSERT_TRUE (waitForSaved (file, saver));
+
+    EXPECT_FALSE (onMessageThread);
+    EXPECT_EQ (readByJuce (settingsFile)["pluginList"], listText (50));
+}
+
+TEST_F (SettingsSaverTest, TheQuitSaveWritesPendingChanges)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (optionsIn (folder.getFolder()));
+    const auto list = [] (StoredInformation& stored) { return readByJuce (stored.getSettings().getSettingsFile())["pluginList"]; };
+    const auto add = [] (StoredInformation& stored, int uid)
+    {
+        std::vector<ScanReport::Change> changes { ScanReport::AddedPlugin { makeDescription (uid, "VST3", "1.0") } };
+        stored.getPluginList().applyChanges (changes);
+        pumpMessages();
+    };
+
+    {
+        StoredInformation stored (properties, folder.getFolder());
+        add (stored, 1);
+        EXPECT_FALSE (settingsFile.exists()) << "the delay has not run out";
+
+        ASSERT_TRUE (stored.saveIfNeeded());
+        EXPECT_EQ (list (stored), stored.getPluginList().toXmlText());
+
+        // The list went out as its text; JUCE's own save of the same values reads the same.
+        TemporaryFolder byJuce;
+        juce::PropertiesFile juceFile (optionsIn (byJuce.getFolder()));
+        const auto& values = properties.getUserSettings()->getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+            juceFile.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+
+        ASSERT_TRUE (juceFile.save());
+        EXPECT_EQ (readByJuce (juceFile.getFile()), readByJuce (settingsFile));
+        EXPECT_NE (bytesOf (juceFile.getFile()), bytesOf (settingsFile)) << "JUCE spreads the list over lines";
+
+        // A program that ends without the quit save still writes its last change.
+        add (stored, 2);
+    }
+
+    const auto saved = PluginListText::read (readByJuce (settingsFile)["pluginList"]);
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->plugins.size(), 2u);
+    properties.closeFiles();
+}
+
+TEST_F (SettingsSaverTest, ASaveRacingAChangeNeverWritesOlderValuesOverNewer)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    juce::WaitableEvent writing, mayFinish;
+    std::atomic<int> calls { 0 };
+
+    SettingsSaver saver (file, 60000, [&] (const juce::StringPairArray& values, juce::OutputStream& out)
+    {
+        if (calls++ == 0)
+        {
+            writing.signal();
+            mayFinish.wait (20000);
+        }
+
+        return SettingsSaver::writeXml (values, out);
+    });
+
+    const auto older = listText (100, "Older");
+    const auto newer = listText (200, "Newer");
+
+    // The list changes while the saver writes the older one, and JUCE's own save writes the
+    // newer one before the saver is done: the older must not replace it.
+    file.setValue ("pluginList", older);
+    saver.saveInBackground();
+    ASSERT_TRUE (writing.wait (20000));
+    file.setValue ("pluginList", newer);
+    ASSERT_TRUE (file.save());
+    mayFinish.signal();
+
+    ASSERT_TRUE (saver.saveIfNeeded());      // waits for the save under way
+    EXPECT_EQ (readByJuce (settingsFile)["pluginList"], newer);
+    EXPECT_EQ (calls, 1);
+
+    // Without JUCE's save the newer list is still unsaved after the older one was dropped.
+    const auto newest = listText (300, "Newest");
+    calls = 0;
+    writing.reset();
+    mayFinish.reset();
+    file.setValue ("pluginList", listText (150, "Between"));
+    saver.saveInBackground();
+    ASSERT_TRUE (writing.wait (20000));
+    file.setValue ("pluginList", newest);
+    mayFinish.signal();
+    ASSERT_TRUE (saver.saveIfNeeded());
+    EXPECT_EQ (readByJuce (settingsFile)["pluginList"], newest);
+}
+
+TEST_F (SettingsSaverTest, EverySavedListIsWholeWhileTheListKeepsChanging)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    SettingsSaver saver (file, 1);
+    std::vector<juce::String> texts;
+
+    for (int size = 1; size <= 30; ++size)
+        texts.push_back (listText (size * 10, "Round " + juce::String (size)));
+
+    int readsOfAFile = 0;
+
+    for (size_t round = 0; round < texts.size(); ++round)
+    {
+        const auto& text = texts[round];
+        file.setValue ("pluginList", text);
+        saver.saveInBackground();
+
+        // Read while the saver writes: any file seen holds one whole list that was set.
+        for (int read = 0; read < 5; ++read)
+        {
+            if (! settingsFile.exists())
+                continue;
+
+            const auto seen = readByJuce (settingsFile)["pluginList"];
+            ++readsOfAFile;
+            EXPECT_NE (std::find (texts.begin(), texts.end(), seen), texts.end());
+            EXPECT_TRUE (PluginListText::read (seen).has_value());
+        }
+
+        // A list that keeps changing keeps the saver from replacing the file with a list
+        // that is already old; now and then the list stands still long enough.
+        if (round % 3 == 0)
+        {
+            ASSERT_TRUE (saver.saveIfNeeded());
+        }
+    }
+
+    ASSERT_TRUE (saver.saveIfNeeded());
+    EXPECT_EQ (readByJuce (settingsFile)["pluginList"], texts.back());
+    EXPECT_GT (readsOfAFile, 0);
+}
