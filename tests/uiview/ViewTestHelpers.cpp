@@ -187,7 +187,9 @@ void PluginViewTest::prepare (const juce::String& user, const juce::String& pass
     server = ServerProcess::startStandIn();
     ASSERT_TRUE (server->isRunning());
 
-    auto result = MyZarvoApi::login (server->getRoot(), user, password, nullptr);
+    // By name: the browser's allow-list lets "localhost" through, not a loopback number, so
+    // the portal's pages stay in the view instead of asking to leave the website.
+    auto result = MyZarvoApi::login ("http://localhost:" + juce::String (server->getPort()), user, password, nullptr);
     ASSERT_TRUE (result.hasValue()) << result.getErrorMessage();
     api = std::move (result).getValue();
 }

@@ -55,7 +55,7 @@ WebBrowserComponent::WebBrowserComponent (const Options& options, ExternalUrlCal
 WebBrowserComponent::~WebBrowserComponent()
 {
     // The embedded window goes before the program that owns it.
-    embedded.reset();
+    retireEmbeddedWindow();
     process.reset();
 }
 
@@ -263,13 +263,28 @@ void WebBrowserComponent::embedWindow (const juce::String& windowId)
     resized();
 }
 
+void WebBrowserComponent::retireEmbeddedWindow()
+{
+    if (embedded == nullptr)
+        return;
+
+    // JUCE's embedding posts calls that hold its own address (on each configure event of a
+    // window it may not resize to), so deleting it at once would leave them a dead object.
+    // Once the client window is let go no further call comes; those already posted run
+    // before a deletion posted now. Should the message loop never run again, the object is
+    // left to the end of the process.
+    embedded->removeClient();
+    removeChildComponent (embedded.get());
+    juce::MessageManager::callAsync ([retired = embedded.release()] { delete retired; });
+}
+
 void WebBrowserComponent::showUnavailable (const juce::String& message, const juce::String& reason)
 {
     DBG ("WebBrowserComponent: " << reason);
     juce::ignoreUnused (reason);
 
     unavailableMessage = message;
-    embedded.reset();
+    retireEmbeddedWindow();
 
     if (process != nullptr)
         process->stop (0);

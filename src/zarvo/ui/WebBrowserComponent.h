@@ -108,6 +108,7 @@ private:
     void handleLoadError (const juce::String& domain, const juce::String& code, const juce::String& message);
     void embedWindow (const juce::String& windowId);
     void showUnavailable (const juce::String& message, const juce::String& reason);
+    void retireEmbeddedWindow();
     void sendCommand (const char* verb, juce::StringArray fields = {});
 
     std::unique_ptr<WebViewProcess> process;
