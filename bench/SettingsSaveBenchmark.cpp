@@ -117,13 +117,16 @@ static void SaverMessageThread (benchmark::State& state)
 }
 BENCHMARK (SaverMessageThread)->Apply (sizes);
 
-/** After, the saver's thread: copying the values, writing the file with the list as its text
-    and replacing the old one (also the time of the save at quit). */
+/** After, the saver's thread: copying the values, writing the file and replacing the old one
+    (also the time of the save at quit), with the list written as its text (second argument 0),
+    or parsed as JUCE does when the saver is not told about it (1: text written by hand). */
 static void SaverWrite (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporarySettings settings ((int) state.range (0));
-    SettingsSaver saver (*settings.file, 60000, programWriter (settings));
+    const bool parsingTheList = state.range (1) != 0;
+    SettingsSaver saver (*settings.file, 60000,
+                         parsingTheList ? SettingsSaver::xmlWriter ({}) : programWriter (settings));
 
     for (auto _ : state)
     {
@@ -134,24 +137,6 @@ static void SaverWrite (benchmark::State& state)
         benchmark::DoNotOptimize (saver.saveIfNeeded());
     }
 }
-BENCHMARK (SaverWrite)->Apply (sizes);
-
-/** The saver's thread for a list it is not told about (text written by hand): parsed as JUCE does. */
-static void SaverWriteParsingTheList (benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    TemporarySettings settings ((int) state.range (0));
-    SettingsSaver saver (*settings.file, 60000);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        settings.changeList();
-        state.ResumeTiming();
-
-        benchmark::DoNotOptimize (saver.saveIfNeeded());
-    }
-}
-BENCHMARK (SaverWriteParsingTheList)->Apply (sizes);
+BENCHMARK (SaverWrite)->ArgsProduct ({ { 10000, 100000 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->Iterations (8);
 
 BENCHMARK_MAIN();

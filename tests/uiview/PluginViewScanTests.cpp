@@ -92,6 +92,19 @@ protected:
 
         return ended;
     }
+
+    /** Scans the VST3 folder into the list through the report's "Close": the list's size
+        afterwards, or -1 when no report came or it did not close. */
+    int fillListByVst3Scan()
+    {
+        chooseScanMenuItem ("Scan for new or updated VST3 plugins");
+
+        if (! waitForScanToEnd() || ! isReportShown() || ! clickButton (*stack->getTop(), "Close")
+            || ! runMessagesUntil ([&] { return ! isReportShown() && getPluginList().size() > 0; }))
+            return -1;
+
+        return getPluginList().size();
+    }
 };
 
 } // namespace
@@ -151,12 +164,8 @@ TEST_F (PluginViewScanTest, RescanOfUnchangedPluginsIsANotice)
     openView();
     setSearchPaths (vst3Folder(), clapFolder());
 
-    chooseScanMenuItem ("Scan for new or updated VST3 plugins");
-    ASSERT_TRUE (waitForScanToEnd());
-    ASSERT_TRUE (isReportShown());
-    ASSERT_TRUE (clickButton (*stack->getTop(), "Close"));
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! isReportShown() && getPluginList().size() > 0; }));
-    const auto filled = getPluginList().size();
+    const auto filled = fillListByVst3Scan();
+    ASSERT_GT (filled, 0);
 
     chooseScanMenuItem ("Scan for new or updated VST3 plugins");
     ASSERT_TRUE (waitForScanToEnd());
@@ -193,12 +202,8 @@ TEST_F (PluginViewScanTest, FailuresDoNotRemoveTheirPluginsFromAFilledList)
     openView();
     setSearchPaths (vst3Folder(), clapFolder());
 
-    chooseScanMenuItem ("Scan for new or updated VST3 plugins");
-    ASSERT_TRUE (waitForScanToEnd());
-    ASSERT_TRUE (isReportShown());
-    ASSERT_TRUE (clickButton (*stack->getTop(), "Close"));
-    ASSERT_TRUE (runMessagesUntil ([&] { return ! isReportShown() && getPluginList().size() > 0; }));
-    const auto filled = getPluginList().size();
+    const auto filled = fillListByVst3Scan();
+    ASSERT_GT (filled, 0);
 
     // Every file now fails to load: the errors show, the list keeps its plug-ins.
     ASSERT_TRUE (vst3Folder().deleteRecursively());
