@@ -230,7 +230,9 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
     // that names one plug-in twice has its duplicate; nothing else.
     std::map<juce::String, juce::String> errors;
 
-    if (const auto* rows = ComponentQuery::find (report, ComponentQuery::ofTypeOnly ("zarvo::PluginErrorsComponent"))["rows"].getArray())
+    const auto errorsTable = ComponentQuery::find (report, ComponentQuery::ofTypeOnly ("zarvo::PluginErrorsComponent"));
+
+    if (const auto* rows = errorsTable["rows"].getArray())
         for (const auto& row : *rows)
             errors[juce::File (row["file"].toString()).getFileName()] = row["error"].toString();
 
