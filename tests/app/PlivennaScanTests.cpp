@@ -217,6 +217,12 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
     ASSERT_TRUE (driver->waitFor (firstScanPanel()).isObject()) << driver->describe();
     EXPECT_EQ ((int) pluginTable()["numRows"], 0);
 
+    // The page of the browser is a window of its helper inside ours.
+    const auto page = driver->waitFor (ComponentQuery::ofTypeOnly ("juce::XEmbedComponent"));
+    ASSERT_TRUE (page.isObject()) << driver->describe();
+    const auto inPage = ComponentQuery::getBounds (page).getCentre();
+    ASSERT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) != window; }, 10000)) << x.describePointer();
+
     scanAll();
 
     ASSERT_TRUE (driver->waitFor (scanStrip()).isObject()) << driver->describe();
@@ -224,6 +230,9 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
 
     const auto report = driver->waitFor (scanReport());
     ASSERT_TRUE (report.isObject()) << driver->describe() << home.getLogText();
+
+    // The report covers the whole window: the browser's page is not left on top of it.
+    EXPECT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) == window; }, 10000));
     x.saveScreenshot (getPictureFolder().getChildFile ("scan-report.png"));
 
     // The errors: the crashing modules failed, the hanging one timed out, and the CLAP module
@@ -265,6 +274,9 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
     EXPECT_EQ (formats, (std::set<juce::String> { "VST3", "CLAP", "Kontakt" }));
     EXPECT_FALSE (driver->find (firstScanPanel()).isObject());
     EXPECT_FALSE (driver->find (scanStrip()).isObject());
+
+    // And the page is back beside the table.
+    EXPECT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) != window; }, 10000));
 
     EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
 

@@ -128,6 +128,19 @@ std::optional<juce::Rectangle<int>> XSession::getBounds (unsigned long window) c
     return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
 }
 
+unsigned long XSession::getInnermostWindowAt (juce::Point<int> position) const
+{
+    const auto root = DefaultRootWindow (display);
+    Window window = root, child = 0;
+    int x = 0, y = 0;
+
+    // Each step names the mapped child that holds the point, until there is none.
+    while (XTranslateCoordinates (display, root, window, position.x, position.y, &x, &y, &child) && child != 0)
+        window = child;
+
+    return window == root ? 0 : window;
+}
+
 juce::String XSession::describePointer() const
 {
     Window rootReturn = 0, child = 0;

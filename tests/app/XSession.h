@@ -30,6 +30,10 @@ public:
     /** Where the window lies on the screen; empty when it is gone. */
     std::optional<juce::Rectangle<int>> getBounds (unsigned long window) const;
 
+    /** The innermost mapped window at the screen position: a top-level window, or a window
+        inside it, such as one that another program embeds there. 0 over the bare screen. */
+    unsigned long getInnermostWindowAt (juce::Point<int> screenPosition) const;
+
     /** The title (or, without one, the id) of the top-level window under the pointer and the
         pointer's position, for messages. */
     juce::String describePointer() const;
