@@ -94,6 +94,23 @@ struct ScanFixtures
                                               "</Product></ProductHints>";
 };
 
+/** Whether a scanner program of this home runs on a file whose path holds the text. */
+bool isScanning (const PlivennaHome& home, const juce::String& file)
+{
+    for (const auto& process : home.findProcessesOfThisHome())
+    {
+        if (! process.endsWith (" ZarvoPluginScanner"))
+            continue;
+
+        const auto commandLine = PlivennaHome::getCommandLine (process.upToFirstOccurrenceOf (" ", false, false));
+
+        if (commandLine.joinIntoString (" ").contains (file))
+            return true;
+    }
+
+    return false;
+}
+
 juce::StringArray namesOf (const juce::var& list)
 {
     juce::StringArray names;
@@ -313,8 +330,7 @@ TEST_F (PlivennaScan, QuitDuringAScanEndsEverythingAndKeepsTheListScannedBefore)
     {
         return ComponentQuery::getTexts (strip).joinIntoString (" ").contains ("VST3");
     })).isObject()) << driver->describe();
-    ASSERT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().joinIntoString (" ").contains ("ZarvoPluginScanner"); }))
-        << home.findProcessesOfThisHome().joinIntoString (", ");
+    ASSERT_TRUE (waitUntil ([&] { return isScanning (home, "ZarvoHang"); })) << home.findProcessesOfThisHome().joinIntoString (", ");
     juce::Thread::sleep (500);
 
     // The quit ends the scanner at once rather than after the scan's time-out.
