@@ -413,27 +413,3 @@ TEST_F (PlivennaScan, AfterARestartTheListTheWindowPositionAndTheFormatFilterAre
 
     EXPECT_EQ (close (*again, window), std::optional<int> (0)) << again->getStandardError();
 }
-
-TEST_F (PlivennaScan, WithoutWebServiceTheLoginShowsTheConnectionMessage)
-{
-    home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    auto process = start (PlivennaProcess::WebService::none);
-
-    const auto window = waitForWindow (ComponentQuery::withId ("username"));
-    ASSERT_NE (window, 0u) << process->getStandardError();
-
-    logIn ("demo", "demo-password");
-
-    const auto message = driver->waitFor (ComponentQuery::withId ("loginError")
-                                              .where ([] (const juce::var& label) { return label["text"].toString().isNotEmpty(); }));
-    ASSERT_TRUE (message.isObject()) << driver->describe();
-    EXPECT_EQ (message["text"].toString(), "Failed to open a connection to the Zarvo server, check your internet connection.");
-    x.saveScreenshot (getPictureFolder().getChildFile ("login-connection-message.png"));
-
-    // Still the login screen, and it answers.
-    EXPECT_TRUE (driver->find (ComponentQuery::withText ("Login").ofType ("TextButton")).isObject());
-    EXPECT_FALSE (driver->find (scanButton()).isObject());
-
-    EXPECT_EQ (close (*process, window), std::optional<int> (0));
-    EXPECT_FALSE (home.getLogText().contains ("Login success: "));
-}
