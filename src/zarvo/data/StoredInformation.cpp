@@ -80,11 +80,11 @@ bool StoredInformation::isWrittenListText (const juce::String& key, const juce::
 
 SettingsSaver::TextMaker StoredInformation::snapshotOfTheList()
 {
-    // A copy of the entries shares their texts: far quicker than writing them, which the
-    // saver's thread does.
-    return [this, plugins = pluginList.getPlugins (true)]
+    // Shared with the list, not copied: the list copies its entries only if it changes while
+    // the saver's thread still writes them.
+    return [this, plugins = pluginList.getSnapshot()]
     {
-        auto text = PluginListText::write (plugins);
+        auto text = PluginListText::write (*plugins);
 
         {
             const std::scoped_lock lock (writtenListTextLock);
