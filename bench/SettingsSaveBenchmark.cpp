@@ -157,9 +157,10 @@ static void SaverMessageThread (benchmark::State& state)
 }
 BENCHMARK (SaverMessageThread)->Apply (sizes);
 
-/** After, the saver's thread: the list's text made from its snapshot, the values copied, the file written and the old one replaced (also the time of the save at quit), with
-    the list's text known to the writer (second argument 0) or parsed as JUCE does when the
-    writer is not told about it (1: text written by hand). */
+/** After, the saver's thread: the list's text made from its snapshot, the values copied, the
+    file written and the old one replaced (also the time of the save at quit), with the list's
+    text known to the writer (second argument 0) or parsed as JUCE does when the writer is not
+    told about it (1: text written by hand). */
 static void SaverWrite (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;

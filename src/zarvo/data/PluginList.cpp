@@ -96,6 +96,7 @@ bool PluginList::fromXml (juce::XmlElement& xml)
     }
 
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
     return true;
 }
@@ -143,6 +144,7 @@ bool PluginList::fromXmlText (const juce::String& text)
     }
 
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
     return true;
 }
@@ -185,6 +187,7 @@ void PluginList::remove (int32_t uniqueId)
         plugins.erase (plugins.begin() + static_cast<std::ptrdiff_t> (*position));
         rebuildIndex();
         ++revision;
+        ++descriptionsRevision;
         sendChangeMessage();
     }
 }
@@ -215,6 +218,7 @@ void PluginList::clear()
     entries = std::make_shared<std::vector<PluginInformation>>();
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 
@@ -226,12 +230,14 @@ void PluginList::addOrUpdate (PluginInformation plugin)
     {
         plugins[*found].setDescription (plugin.getDescription());
         ++revision;
+        ++descriptionsRevision;
         return;
     }
 
     plugins.push_back (std::move (plugin));
     indexAppended (plugins.size() - 1);
     ++revision;
+    ++descriptionsRevision;
 }
 
 void PluginList::removePlugin (const juce::PluginDescription& description)
@@ -247,6 +253,7 @@ void PluginList::removePlugin (const juce::PluginDescription& description)
     std::erase_if (writableEntries(), [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
 }
 
 template <typename Function>
@@ -267,6 +274,14 @@ bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
                 function (plugins[i]);
 
     return true;
+}
+
+std::optional<int> PluginList::findPosition (int32_t uniqueId) const
+{
+    if (const auto position = indexOf (uniqueId))
+        return static_cast<int> (*position);
+
+    return std::nullopt;
 }
 
 std::optional<int> PluginList::findPosition (const PluginKey& key) const
@@ -311,6 +326,7 @@ void PluginList::remove (std::span<const PluginKey> keys)
     std::erase_if (writableEntries(), [&doomed] (const PluginInformation& plugin) { return doomed.contains (PluginInformation::keyOf (plugin.getDescription())); });
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 
@@ -412,6 +428,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
     plugins.resize (kept);
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 

@@ -88,6 +88,15 @@ public:
         arrives. */
     uint64_t getRevision() const noexcept                       { return revision; }
 
+    /** Grows with every change of the entries except those of their sync state and of their
+        hidden and excluded flags (a sync answer, hiding, excluding): while it stays, every entry
+        keeps its position and its description, so that a view may keep what it derived from
+        them. */
+    uint64_t getDescriptionsRevision() const noexcept           { return descriptionsRevision; }
+
+    /** The position of the first entry with the id. */
+    std::optional<int> findPosition (int32_t uniqueId) const;
+
     /** The position of the first entry with the key. */
     std::optional<int> findPosition (const PluginKey& key) const;
     std::optional<PluginInformation> find (const PluginKey& key) const;
@@ -121,6 +130,7 @@ private:
     // that, a keyed change touches the indexed entry alone.
     bool hasRepeatedKeys = false;
     uint64_t revision = 0;
+    uint64_t descriptionsRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
 };
