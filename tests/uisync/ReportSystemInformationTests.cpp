@@ -78,7 +78,9 @@ TEST_F (ReportSystemInformationTest, TheMainDisplayIsReportedInLogicalPixels)
     EXPECT_EQ (keysOf (info), expectedKeys);
 
     if (display->verticalFrequencyHz.has_value())
+    {
         EXPECT_EQ (info.at ("displayRefreshRate"), juce::String (*display->verticalFrequencyHz));
+    }
 
     // The test screen of the Xvfb server.
     EXPECT_EQ (info.at ("displayWidth"), juce::String (display->totalArea.getWidth()));
