@@ -1,5 +1,6 @@
 // The delayed save of the settings file with the plug-in list in it: JUCE's own save on the
-// message thread against the saver, whose message-thread share is only handing the save over.
+// message thread against the saver, whose message-thread share is a snapshot of the list and
+// handing the save over, and whose thread makes the list's text and writes the file.
 
 #include "PluginCollection.h"
 
@@ -8,6 +9,8 @@
 #include "zarvo/data/StoredInformation.h"
 
 #include <benchmark/benchmark.h>
+
+#include <mutex>
 
 using namespace zarvo;
 
@@ -20,8 +23,9 @@ void sizes (benchmark::internal::Benchmark* b)
     b->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond)->Iterations (8);
 }
 
-/** A settings file in a temporary folder holding a realistic list and the usual small values;
-    two texts of the list that differ in one entry, so that every save writes a changed list. */
+/** A settings file in a temporary folder holding the usual small values, and a realistic list
+    kept out of it as the stored information keeps its plug-in list: every change is one entry
+    hidden or shown again, so that every save writes a changed list. */
 struct TemporarySettings
 {
     explicit TemporarySettings (int size)
@@ -30,16 +34,12 @@ struct TemporarySettings
         file = std::make_unique<juce::PropertiesFile> (StoredInformation::getPropertiesFileOptions (folder));
 
         bench::CollectionMaker maker (7);
-        std::vector<PluginInformation> plugins;
-        plugins.reserve ((size_t) size);
 
         for (int i = 0; i < size; ++i)
-            plugins.push_back (maker.make (i + 1));
+            list.addOrUpdate (maker.make (i + 1));
 
-        texts[0] = PluginListText::write (plugins);
-        plugins.front().setHidden (! plugins.front().isHidden());
-        texts[1] = PluginListText::write (plugins);
-
+        list.setCurrentVersion();
+        file->setValue ("pluginList", list.toXmlText());
         file->setValue ("uiScaleFactor", 1.25);
         file->setValue ("pluginListHeaderLayout", "<TABLELAYOUT sortedCol=\"2\" sortForwards=\"1\"><COLUMN id=\"1\" visible=\"1\" width=\"220\"/></TABLELAYOUT>");
         file->setValue ("lastPluginScanPath_VST3", "/home/user/.vst3;/usr/lib/vst3");
@@ -52,25 +52,68 @@ struct TemporarySettings
         folder.deleteRecursively();
     }
 
-    /** As the stored information tells the saver: the list text that the list wrote. */
-    bool isWrittenListText (const juce::String& key, const juce::String& value) const
-    {
-        return key == "pluginList" && value == texts[round];
-    }
-
-    /** Sets the other text of the list. */
     void changeList()
     {
-        round = 1 - round;
-        file->setValue ("pluginList", texts[round]);
+        const auto& first = list.getPluginAt (0);
+        list.setHidden (first.getDescription().uniqueId, ! first.isHidden());
+    }
+
+    /** What the stored information hands the saver: a snapshot of the list, whose text is made
+        where the save runs. */
+    SettingsSaver::Snapshot snapshot()
+    {
+        return [this]
+        {
+            return [this, entries = list.getSnapshot()]
+            {
+                auto text = PluginListText::write (*entries);
+
+                {
+                    const std::scoped_lock lock (writtenLock);
+                    written = text;
+                }
+
+                juce::StringPairArray texts;
+                texts.set ("pluginList", text);
+                return texts;
+            };
+        };
+    }
+
+    /** As the stored information tells the saver: the list text that the list wrote. */
+    SettingsSaver::Writer writer (bool listIsKnown)
+    {
+        if (! listIsKnown)
+            return SettingsSaver::xmlWriter ({});
+
+        return SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
+        {
+            const std::scoped_lock lock (writtenLock);
+            return key == "pluginList" && value.getCharPointer().getAddress() == written.getCharPointer().getAddress();
+        });
     }
 
     juce::File folder = juce::File::createTempFile ("zarvo-bench");
     std::unique_ptr<juce::PropertiesFile> file;
-    juce::String texts[2];
-    int round = 0;
+    PluginList list;
+    juce::String written;
+    std::mutex writtenLock;
 };
 } // namespace
+
+/** Before: what the message thread did at every change of the list, long before any save. */
+static void ListTextAtEveryChange (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporarySettings settings ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        settings.changeList();
+        benchmark::DoNotOptimize (settings.list.toXmlText());
+    }
+}
+BENCHMARK (ListTextAtEveryChange)->Apply (sizes);
 
 /** Before: JUCE's save, which the delay ran on the message thread. */
 static void JuceSave (benchmark::State& state)
@@ -82,6 +125,7 @@ static void JuceSave (benchmark::State& state)
     {
         state.PauseTiming();
         settings.changeList();
+        settings.file->setValue ("pluginList", settings.list.toXmlText());
         state.ResumeTiming();
 
         benchmark::DoNotOptimize (settings.file->save());
@@ -89,23 +133,19 @@ static void JuceSave (benchmark::State& state)
 }
 BENCHMARK (JuceSave)->Apply (sizes);
 
-SettingsSaver::Writer programWriter (const TemporarySettings& settings)
-{
-    return SettingsSaver::xmlWriter ([&settings] (const juce::String& key, const juce::String& value)
-                                     { return settings.isWrittenListText (key, value); });
-}
-
-/** After, the message thread's share: what the delay's timer does when it runs out. */
+/** After, the message thread's share: what the delay's timer does when it runs out, the list's
+    snapshot included (a change itself only restarts the delay). */
 static void SaverMessageThread (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporarySettings settings ((int) state.range (0));
-    SettingsSaver saver (*settings.file, 60000, programWriter (settings));
+    SettingsSaver saver (*settings.file, 60000, settings.writer (true), settings.snapshot());
 
     for (auto _ : state)
     {
         state.PauseTiming();
         settings.changeList();
+        saver.deferredValuesChanged();
         state.ResumeTiming();
 
         saver.saveInBackground();
@@ -117,21 +157,21 @@ static void SaverMessageThread (benchmark::State& state)
 }
 BENCHMARK (SaverMessageThread)->Apply (sizes);
 
-/** After, the saver's thread: copying the values, writing the file and replacing the old one
-    (also the time of the save at quit), with the list written as its text (second argument 0),
-    or parsed as JUCE does when the saver is not told about it (1: text written by hand). */
+/** After, the saver's thread: the list's text made from its snapshot, the values copied, the
+    file written and the old one replaced (also the time of the save at quit), with the list's
+    text known to the writer (second argument 0) or parsed as JUCE does when the writer is not
+    told about it (1: text written by hand). */
 static void SaverWrite (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporarySettings settings ((int) state.range (0));
-    const bool parsingTheList = state.range (1) != 0;
-    SettingsSaver saver (*settings.file, 60000,
-                         parsingTheList ? SettingsSaver::xmlWriter ({}) : programWriter (settings));
+    SettingsSaver saver (*settings.file, 60000, settings.writer (state.range (1) == 0), settings.snapshot());
 
     for (auto _ : state)
     {
         state.PauseTiming();
         settings.changeList();
+        saver.deferredValuesChanged();
         state.ResumeTiming();
 
         benchmark::DoNotOptimize (saver.saveIfNeeded());

@@ -654,9 +654,14 @@ void figureStallInUse (int size)
     actThenRun ([&fixture, size]
     {
         bench::CollectionMaker maker (size + 1);
+        auto& list = fixture.stored->getPluginList();
 
         for (int i = 0; i < 100; ++i)
-            fixture.stored->getPluginList().addOrUpdate (maker.make (size + 1 + i));
+            list.addOrUpdate (maker.make (size + 1 + i));
+
+        // One change message for them all, as a scan's changes send: without it the table
+        // would only notice them at the sync answer's message, and that phase would pay for this.
+        list.sendChangeMessage();
     }, 1500);
 
     watch.setPhase ("sync answer applied");

@@ -1,6 +1,7 @@
 #include "DataTestHelpers.h"
 
 #include "zarvo/data/PluginList.h"
+#include "zarvo/data/PluginListText.h"
 
 #include <gtest/gtest.h>
 
@@ -281,4 +282,63 @@ TEST_F (PluginListTest, ApplyChangesEqualsAddOrUpdateAndRemovePluginInTurn)
 
     EXPECT_EQ (picture (batched), picture (stepwise));
     EXPECT_EQ (picture (batched), "3VST3:2.0 /c excluded\n3VST3:1 /c2\n1VST3:6.0 /a4\n2VST3:1.0 /plugins/2.vst3");
+}
+
+TEST_F (PluginListTest, ASnapshotKeepsTheEntriesItWasTakenOfWhateverChangesNext)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (PluginList&)> change;
+    };
+
+    ProductEntry answer;
+    answer.uid = 2;
+    answer.status = ProductEntry::Status::pdbNewer;
+    answer.pdbVersion = "9.0";
+
+    const Case cases[] = {
+        { "hidden by id", [] (PluginList& l) { l.setHidden (1, true); } },
+        { "excluded by key", [] (PluginList& l) { l.setExcludedFromSync (PluginKey::of (makeDescription (2, "VST3", "1.0")), true); } },
+        { "removed by id", [] (PluginList& l) { l.remove (3); } },
+        { "removed by keys", [] (PluginList& l) { const PluginKey keys[] { PluginKey::of (makeDescription (1, "VST3", "1.0")) }; l.remove (keys); } },
+        { "cleared", [] (PluginList& l) { l.clear(); } },
+        { "added", [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (9, "CLAP", "1.0"))); } },
+        { "updated", [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (1, "VST3", "2.0"))); } },
+        { "scan changes", [] (PluginList& l)
+          {
+              const std::vector<ScanReport::Change> scan { ScanReport::AddedPlugin { makeDescription (7, "VST3", "1.0") },
+                                                           ScanReport::RemovedPlugin { makeDescription (2, "VST3", "1.0") } };
+              l.applyChanges (scan);
+          } },
+        { "sync answer", [&answer] (PluginList& l) { l.applyProductEntries (std::span (&answer, 1)); } },
+        { "read from text", [] (PluginList& l) { PluginList other; other.addOrUpdate (PluginInformation (makeDescription (5, "VST3", "1.0")));
+                                                 l.fromXmlText (other.toXmlText()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginList subject;
+
+        for (int uid = 1; uid <= 3; ++uid)
+            subject.addOrUpdate (PluginInformation (makeDescription (uid, "VST3", "1.0")));
+
+        const auto textBefore = subject.toXmlText();
+        const auto snapshot = subject.getSnapshot();
+        c.change (subject);
+        const auto textAfter = subject.toXmlText();
+
+        EXPECT_NE (textAfter, textBefore) << c.name;
+        EXPECT_EQ (PluginListText::write (*snapshot), textBefore) << c.name;
+
+        // Without a snapshot held the entries are changed in place, and a new snapshot sees them.
+        if (subject.size() > 0)
+        {
+            const auto* first = &subject.getPluginAt (0);
+            subject.setHidden (first->getDescription().uniqueId, ! first->isHidden());
+            EXPECT_EQ (&subject.getPluginAt (0), first) << c.name;
+        }
+
+        EXPECT_EQ (PluginListText::write (*subject.getSnapshot()), subject.toXmlText()) << c.name;
+    }
 }

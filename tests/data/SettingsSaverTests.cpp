@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <iostream>
 #include <sys/resource.h>
 
 using namespace zarvo;
@@ -380,4 +382,290 @@ TEST_F (SettingsSaverTest, EverySavedListIsWholeWhileTheListKeepsChanging)
     ASSERT_TRUE (saver.saveIfNeeded());
     EXPECT_EQ (readByJuce (settingsFile)["pluginList"], texts.back());
     EXPECT_GT (readsOfAFile, 0);
+}
+
+namespace
+{
+/** A value kept out of the property set, as the stored information keeps the plug-in list:
+    each change is told to the saver, and its text is made only from a snapshot. */
+struct DeferredList
+{
+    SettingsSaver::Snapshot snapshot()
+    {
+        return [this]
+        {
+            ++snapshots;
+            snapshotOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+            return SettingsSaver::TextMaker ([this, size = size]
+            {
+                ++texts;
+                textOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+                if (beforeMaking != nullptr)
+                    beforeMaking();
+
+                juce::StringPairArray made;
+                made.set ("pluginList", listText (size));
+                return made;
+            });
+        };
+    }
+
+    void change (SettingsSaver& saver, int newSize)
+    {
+        size = newSize;
+        saver.deferredValuesChanged();
+    }
+
+    int size = 0;
+    std::atomic<int> snapshots { 0 }, texts { 0 };
+    std::atomic<bool> snapshotOnMessageThread { false }, textOnMessageThread { false };
+    std::function<void()> beforeMaking;
+};
+} // namespace
+
+TEST_F (SettingsSaverTest, DeferredValuesAreMadeIntoTextOnlyWhenTheSaveIsDue)
+{
+    enum class SaveBy { delay, quitSave, destruction };
+
+    for (const auto saveBy : { SaveBy::delay, SaveBy::quitSave, SaveBy::destruction })
+    {
+        TemporaryFolder caseFolder;
+        const auto path = caseFolder / "Plivenna.settings";
+        juce::PropertiesFile file (optionsIn (caseFolder.getFolder()));
+        file.setValue ("pluginList", listText (3));
+        file.setValue ("uiScaleFactor", "1.5");
+        ASSERT_TRUE (file.save());
+
+        DeferredList list;
+        ChangeCounter fileChanges (file);
+        auto saver = std::make_unique<SettingsSaver> (file, saveBy == SaveBy::delay ? 20 : 60000, SettingsSaver::xmlWriter ({}),
+                                                      list.snapshot());
+
+        // Many changes before the save is due: one snapshot, one text, of the last of them.
+        for (int size = 10; size <= 50; size += 10)
+        {
+            list.change (*saver, size);
+            pumpMessages (1);
+        }
+
+        EXPECT_EQ (list.snapshots, 0);
+        EXPECT_EQ (file.getValue ("pluginList"), listText (3)) << "the text of the last save until the next";
+        EXPECT_FALSE (file.needsToBeSaved());
+
+        switch (saveBy)
+        {
+            case SaveBy::delay:
+                ASSERT_TRUE (pumpUntil ([&] { return readByJuce (path)["pluginList"] == listText (50); }));
+                ASSERT_TRUE (saver->saveIfNeeded());
+                break;
+            case SaveBy::quitSave:
+                ASSERT_TRUE (saver->saveIfNeeded());
+                break;
+            case SaveBy::destruction:
+                saver.reset();
+                break;
+        }
+
+        EXPECT_EQ (list.snapshots, 1);
+        EXPECT_EQ (list.texts, 1);
+        EXPECT_TRUE (list.snapshotOnMessageThread);
+        // The save at quit and at destruction is on the message thread by its nature.
+        EXPECT_EQ (list.textOnMessageThread.load(), saveBy != SaveBy::delay);
+
+        const auto saved = readByJuce (path);
+        EXPECT_EQ (saved["pluginList"], listText (50));
+        EXPECT_EQ (saved["uiScaleFactor"], "1.5");
+        EXPECT_EQ (file.getValue ("pluginList"), listText (50));
+        EXPECT_FALSE (file.needsToBeSaved());
+
+        // The text went into the property set without a change message, which would only
+        // have started another save of the same values.
+        pumpMessages();
+        EXPECT_EQ (fileChanges.count, 0);
+
+        if (saver != nullptr)
+        {
+            ASSERT_TRUE (saver->saveIfNeeded());
+            EXPECT_EQ (list.snapshots, 1) << "nothing changed since";
+        }
+    }
+}
+
+TEST_F (SettingsSaverTest, ChangesWhileADeferredTextIsMadeAreSavedAfterIt)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    DeferredList list;
+    juce::WaitableEvent making, mayFinish;
+    SettingsSaver saver (file, 60000, SettingsSaver::xmlWriter ({}), list.snapshot());
+
+    list.beforeMaking = [&]
+    {
+        if (list.texts == 1)
+        {
+            making.signal();
+            mayFinish.wait (20000);
+        }
+    };
+
+    // The saver's thread makes the text of 100 while the list becomes 200 and another value
+    // changes: neither is lost, and the older list never replaces the newer one.
+    list.change (saver, 100);
+    saver.saveInBackground();
+    ASSERT_TRUE (making.wait (20000));
+    list.change (saver, 200);
+    file.setValue ("httpLogging", "1");
+    saver.saveInBackground();
+    mayFinish.signal();
+
+    ASSERT_TRUE (saver.saveIfNeeded());
+    EXPECT_EQ (list.snapshots, 2);
+    EXPECT_EQ (list.texts, 2);
+
+    const auto saved = readByJuce (settingsFile);
+    EXPECT_EQ (saved["pluginList"], listText (200));
+    EXPECT_EQ (saved["httpLogging"], "1");
+    EXPECT_EQ (file.getValue ("pluginList"), listText (200));
+}
+
+TEST_F (SettingsSaverTest, AListChangeReachesTheFileOnlyAfterTheDelay)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (optionsIn (folder.getFolder()));
+
+    {
+        StoredInformation stored (properties, folder.getFolder());
+        std::vector<ScanReport::Change> changes { ScanReport::AddedPlugin { makeDescription (1, "VST3", "1.0") } };
+        stored.getPluginList().applyChanges (changes);
+        pumpMessages();
+        ASSERT_TRUE (stored.saveIfNeeded());
+        const auto savedList = stored.getPluginList().toXmlText();
+        const auto saved = bytesOf (settingsFile);
+
+        stored.getPluginList().setHidden (1, true);
+        pumpMessages();
+        EXPECT_EQ (properties.getUserSettings()->getValue ("pluginList"), savedList) << "no text is made at the change";
+        EXPECT_EQ (bytesOf (settingsFile), saved);
+
+        // Saved by the saver's thread once the delay has run out, with nothing else asking.
+        const auto changedList = stored.getPluginList().toXmlText();
+        ASSERT_NE (changedList, savedList);
+        ASSERT_TRUE (pumpUntil ([&] { return readByJuce (settingsFile)["pluginList"] == changedList; },
+                                StoredInformation::millisecondsBeforeSaving + 20000));
+        EXPECT_EQ (properties.getUserSettings()->getValue ("pluginList"), changedList);
+        EXPECT_FALSE (properties.getUserSettings()->needsToBeSaved());
+    }
+
+    properties.closeFiles();
+    const auto reread = PluginListText::read (readByJuce (settingsFile)["pluginList"]);
+    ASSERT_TRUE (reread.has_value());
+    ASSERT_EQ (reread->plugins.size(), 1u);
+    EXPECT_TRUE (reread->plugins.front().isHidden());
+}
+
+namespace
+{
+constexpr const char* victimFolderVariable = "ZARVO_SETTINGS_VICTIM_FOLDER";
+constexpr int victimListSize = 60000;
+}
+
+// Run in a child process by AKillDuringTheSaversWriteLeavesTheLastSavedFile: a program with a
+// large list that keeps changing it, each change saved by the saver's thread after the delay.
+TEST (SettingsSaverVictim, DISABLED_ChangesItsListUntilKilled)
+{
+    const auto* folderName = std::getenv (victimFolderVariable);
+    ASSERT_NE (folderName, nullptr);
+    const juce::File dataFolder (folderName);
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (optionsIn (dataFolder));
+    StoredInformation stored (properties, dataFolder);
+
+    std::vector<ScanReport::Change> changes;
+
+    for (int uid = 1; uid <= victimListSize; ++uid)
+        changes.push_back (ScanReport::AddedPlugin { makeDescription (uid, "VST3", "1.0") });
+
+    stored.getPluginList().applyChanges (changes);
+    pumpMessages();
+    ASSERT_TRUE (stored.saveIfNeeded());
+    std::cout << "saved" << std::endl;
+
+    // Ends by itself should nobody kill it.
+    for (int round = 0; round < 10; ++round)
+    {
+        stored.getPluginList().setHidden (1, round % 2 == 0);
+        pumpMessages (StoredInformation::millisecondsBeforeSaving + 1000);
+    }
+}
+
+TEST_F (SettingsSaverTest, AKillDuringTheSaversWriteLeavesTheLastSavedFile)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    bool killedWhileWriting = false;
+
+    // The kill lands in the write when the temporary file is seen in time; a write that ended
+    // first is tried again.
+    for (int attempt = 0; attempt < 3 && ! killedWhileWriting; ++attempt)
+    {
+        TemporaryFolder dataFolder;
+        const auto file = dataFolder / "Plivenna.settings";
+        ::setenv (victimFolderVariable, dataFolder.getFolder().getFullPathName().toRawUTF8(), 1);
+
+        juce::ChildProcess victim;
+        const auto started = victim.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
+                                                               "--gtest_filter=SettingsSaverVictim.DISABLED_ChangesItsListUntilKilled" },
+                                           juce::ChildProcess::wantStdOut);
+        ::unsetenv (victimFolderVariable);
+        ASSERT_TRUE (started);
+
+        juce::String output;
+
+        for (char c = 0; ! output.contains ("saved\n") && victim.readProcessOutput (&c, 1) == 1;)
+            output << c;
+
+        if (! output.contains ("saved\n"))
+        {
+            victim.kill();
+            FAIL() << output;
+        }
+
+        const auto saved = bytesOf (file);
+        const auto isTemporary = [&] (const juce::File& f) { return f != file && f.getFileName().startsWith ("Plivenna_temp"); };
+        const auto findTemporary = [&]
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (dataFolder.getFolder(), false, "*", juce::File::findFiles))
+                if (isTemporary (entry.getFile()))
+                    return true;
+
+            return false;
+        };
+
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) StoredInformation::millisecondsBeforeSaving + 30000;
+
+        while (! findTemporary() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+
+        victim.kill();
+        ASSERT_TRUE (victim.waitForProcessToFinish (20000));
+
+        // A temporary file left behind means the kill came before it replaced the old one.
+        killedWhileWriting = findTemporary();
+        const auto now = bytesOf (file);
+
+        if (killedWhileWriting)
+        {
+            EXPECT_EQ (now, saved) << "the file saved before the kill is left as it was";
+        }
+
+        // Whichever the kill interrupted, the file holds one whole list that the next start reads.
+        EXPECT_EQ (Settings::checkFile (file), "");
+        const auto list = PluginListText::read (readByJuce (file)["pluginList"]);
+        ASSERT_TRUE (list.has_value());
+        EXPECT_EQ (list->plugins.size(), (size_t) victimListSize);
+    }
+
+    EXPECT_TRUE (killedWhileWriting);
 }

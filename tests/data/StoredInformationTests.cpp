@@ -69,6 +69,8 @@ TEST_F (StoredInformationTest, OldSchemaStaysUntilTheListChanges)
 
     stored.getPluginList().clear();
     pumpMessages();
+    // The list's text is made when the settings are saved.
+    ASSERT_TRUE (stored.saveIfNeeded());
     EXPECT_EQ (app.properties.getUserSettings()->getValue ("pluginList"), R"(<Plugins version="1"/>)");
 }
 

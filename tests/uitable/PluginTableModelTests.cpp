@@ -5,6 +5,8 @@
 
 #include "support/Display.h"
 
+#include <tuple>
+
 using namespace zarvo;
 using namespace zarvo::test;
 using Status = ProductEntry::Status;
@@ -240,6 +242,71 @@ TEST_F (SortTest, ANewListAndARefilterKeepTheSortColumn)
     list.sendChangeMessage();
     pump();
     EXPECT_EQ (shownNames(), "Date banana Avocado cherry Apple Pie");
+}
+
+TEST_F (SortTest, AfterEveryKindOfListChangeTheRowsAreThoseOfAFreshModel)
+{
+    // A sync answer, hiding and excluding keep the texts and the description columns' ranks;
+    // the changes after them read the entries again. Either way the rows, in every sort order,
+    // and the counts are those of a model made after the change.
+    std::vector<ProductEntry> answers;
+
+    for (auto [id, status, version] : { std::tuple { 11, Status::notFound, "0.5" }, std::tuple { 12, Status::pdbNewer, "3.0" },
+                                        std::tuple { 14, Status::upToDate, "" } })
+    {
+        ProductEntry answer;
+        answer.uid = id;
+        answer.status = status;
+        answer.pdbVersion = version;
+        answers.push_back (answer);
+    }
+
+    const struct { const char* name; std::function<void()> change; } changes[] = {
+        { "sync answer", [&] { list.applyProductEntries (answers); } },
+        { "hidden", [&] { list.setHidden (13, true); } },
+        { "excluded", [&] { list.setExcludedFromSync (11, true); } },
+        { "renamed", [&] { list.addOrUpdate (makePlugin ({ .id = 12, .format = "CLAP", .name = "Zucchini", .maker = "alpha", .category = "fx" })); list.sendChangeMessage(); } },
+        { "shown again", [&] { list.setHidden (13, false); } },
+        { "second sync answer", [&] { answers[0].status = Status::localNewer; list.applyProductEntries (answers); } },
+        { "removed", [&] { list.remove (11); } },
+    };
+
+    const auto rowsOf = [] (PluginTableModel& m)
+    {
+        juce::StringArray names;
+
+        for (int row = 0; row < m.getNumRows(); ++row)
+            names.add (m.getPlugin (row)->getDescription().name);
+
+        return names.joinIntoString (" ");
+    };
+
+    // Every column's ranks are made before the changes, so that kept ones would show.
+    for (int column = PluginTableModel::nameColumn; column <= PluginTableModel::lastSyncedColumn; ++column)
+        model->sortOrderChanged (column, true);
+
+    for (const auto& c : changes)
+    {
+        c.change();
+        pump();
+
+        TestTableOwner freshOwner;
+        PluginTableModel fresh (freshOwner, &list, nullptr);
+        freshOwner.table.setModel (&fresh);
+
+        for (int column = PluginTableModel::nameColumn; column <= PluginTableModel::lastSyncedColumn; ++column)
+        {
+            for (auto forwards : { true, false })
+            {
+                model->sortOrderChanged (column, forwards);
+                fresh.sortOrderChanged (column, forwards);
+                EXPECT_EQ (rowsOf (*model), rowsOf (fresh)) << c.name << ", column " << column;
+            }
+        }
+
+        EXPECT_EQ (model->getStatusCounts(), fresh.getStatusCounts()) << c.name;
+        freshOwner.table.setModel (nullptr);
+    }
 }
 
 TEST_F (SortTest, AColumnWithoutSortKeyKeepsListOrder)

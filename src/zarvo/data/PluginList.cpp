@@ -3,6 +3,7 @@
 #include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginListText.h"
 
+#include <atomic>
 #include <limits>
 
 namespace zarvo
@@ -14,6 +15,18 @@ namespace
 constexpr OutsideText::Limits storedTextLimits { 1024 * 1024 * 1024, 64 };
 } // namespace
 
+std::vector<PluginInformation>& PluginList::writableEntries()
+{
+    // Entries still shared with a snapshot stay as they were for it; a snapshot let go of on
+    // another thread was done reading them before its count went down.
+    if (entries.use_count() > 1)
+        entries = std::make_shared<std::vector<PluginInformation>> (*entries);
+    else
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+    return *entries;
+}
+
 std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 {
     if (const auto found = firstById.find (uniqueId); found != firstById.end())
@@ -24,7 +37,7 @@ std::optional<size_t> PluginList::indexOf (int32_t uniqueId) const
 
 void PluginList::indexAppended (size_t position)
 {
-    const auto& description = plugins[position].getDescription();
+    const auto& description = (*entries)[position].getDescription();
     firstById.try_emplace (description.uniqueId, position);
 
     if (! firstByKey.tryEmplace (PluginInformation::keyOf (description), position))
@@ -36,6 +49,7 @@ void PluginList::rebuildIndex()
     firstById.clear();
     firstByKey.clear();
     hasRepeatedKeys = false;
+    const auto& plugins = *entries;
     firstById.reserve (plugins.size());
     firstByKey.reserve (plugins.size());
 
@@ -49,6 +63,8 @@ std::unique_ptr<juce::XmlElement> PluginList::toXml() const
     xml->setAttribute ("version", 1);
 
     // Appending a child walks the whole child list; prepending from the back keeps this linear.
+    const auto& plugins = *entries;
+
     for (auto it = plugins.rbegin(); it != plugins.rend(); ++it)
         xml->prependChildElement (it->toXml().release());
 
@@ -65,6 +81,7 @@ bool PluginList::fromXml (juce::XmlElement& xml)
     if (version == 0)
         return true;
 
+    auto& plugins = writableEntries();
     plugins.reserve (plugins.size() + static_cast<size_t> (xml.getNumChildElements()));
 
     for (auto* child : xml.getChildIterator())
@@ -79,13 +96,14 @@ bool PluginList::fromXml (juce::XmlElement& xml)
     }
 
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
     return true;
 }
 
 juce::String PluginList::toXmlText() const
 {
-    return PluginListText::write (plugins);
+    return PluginListText::write (*entries);
 }
 
 bool PluginList::fromXmlText (const juce::String& text)
@@ -107,6 +125,8 @@ bool PluginList::fromXmlText (const juce::String& text)
     if (version == 0)
         return true;
 
+    auto& plugins = writableEntries();
+
     if (plugins.empty())
     {
         plugins = std::move (contents->plugins);
@@ -124,6 +144,7 @@ bool PluginList::fromXmlText (const juce::String& text)
     }
 
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
     return true;
 }
@@ -131,9 +152,9 @@ bool PluginList::fromXmlText (const juce::String& text)
 std::vector<PluginInformation> PluginList::getPlugins (bool includeExcluded) const
 {
     std::vector<PluginInformation> result;
-    result.reserve (plugins.size());
+    result.reserve (entries->size());
 
-    for (const auto& plugin : plugins)
+    for (const auto& plugin : *entries)
         if (includeExcluded || ! plugin.isExcludedFromSync())
             result.push_back (plugin);
 
@@ -143,7 +164,7 @@ std::vector<PluginInformation> PluginList::getPlugins (bool includeExcluded) con
 std::optional<PluginInformation> PluginList::find (int32_t uniqueId) const
 {
     if (const auto position = indexOf (uniqueId))
-        return plugins[*position];
+        return (*entries)[*position];
 
     return std::nullopt;
 }
@@ -152,7 +173,7 @@ PluginStatistics PluginList::getStatistics() const
 {
     PluginStatistics statistics;
 
-    for (const auto& plugin : plugins)
+    for (const auto& plugin : *entries)
         statistics += plugin.getStatistics();
 
     return statistics;
@@ -162,9 +183,11 @@ void PluginList::remove (int32_t uniqueId)
 {
     if (const auto position = indexOf (uniqueId))
     {
+        auto& plugins = writableEntries();
         plugins.erase (plugins.begin() + static_cast<std::ptrdiff_t> (*position));
         rebuildIndex();
         ++revision;
+        ++descriptionsRevision;
         sendChangeMessage();
     }
 }
@@ -173,7 +196,7 @@ void PluginList::setExcludedFromSync (int32_t uniqueId, bool shouldBeExcluded)
 {
     if (const auto position = indexOf (uniqueId))
     {
-        plugins[*position].setExcludedFromSync (shouldBeExcluded);
+        writableEntries()[*position].setExcludedFromSync (shouldBeExcluded);
         ++revision;
         sendChangeMessage();
     }
@@ -183,7 +206,7 @@ void PluginList::setHidden (int32_t uniqueId, bool shouldBeHidden)
 {
     if (const auto position = indexOf (uniqueId))
     {
-        plugins[*position].setHidden (shouldBeHidden);
+        writableEntries()[*position].setHidden (shouldBeHidden);
         ++revision;
         sendChangeMessage();
     }
@@ -191,24 +214,30 @@ void PluginList::setHidden (int32_t uniqueId, bool shouldBeHidden)
 
 void PluginList::clear()
 {
-    plugins.clear();
+    // A snapshot still held keeps the old entries.
+    entries = std::make_shared<std::vector<PluginInformation>>();
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 
 void PluginList::addOrUpdate (PluginInformation plugin)
 {
+    auto& plugins = writableEntries();
+
     if (const auto found = firstByKey.find (PluginInformation::keyOf (plugin.getDescription())))
     {
         plugins[*found].setDescription (plugin.getDescription());
         ++revision;
+        ++descriptionsRevision;
         return;
     }
 
     plugins.push_back (std::move (plugin));
     indexAppended (plugins.size() - 1);
     ++revision;
+    ++descriptionsRevision;
 }
 
 void PluginList::removePlugin (const juce::PluginDescription& description)
@@ -221,9 +250,10 @@ void PluginList::removePlugin (const juce::PluginDescription& description)
     if (! firstByKey.contains (key))
         return;
 
-    std::erase_if (plugins, [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
+    std::erase_if (writableEntries(), [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
 }
 
 template <typename Function>
@@ -235,6 +265,7 @@ bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
     if (! first.has_value())
         return false;
 
+    auto& plugins = writableEntries();
     function (plugins[*first]);
 
     if (hasRepeatedKeys)
@@ -243,6 +274,14 @@ bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
                 function (plugins[i]);
 
     return true;
+}
+
+std::optional<int> PluginList::findPosition (int32_t uniqueId) const
+{
+    if (const auto position = indexOf (uniqueId))
+        return static_cast<int> (*position);
+
+    return std::nullopt;
 }
 
 std::optional<int> PluginList::findPosition (const PluginKey& key) const
@@ -256,7 +295,7 @@ std::optional<int> PluginList::findPosition (const PluginKey& key) const
 std::optional<PluginInformation> PluginList::find (const PluginKey& key) const
 {
     if (const auto position = firstByKey.find (key.toBits()))
-        return plugins[*position];
+        return (*entries)[*position];
 
     return std::nullopt;
 }
@@ -284,9 +323,10 @@ void PluginList::remove (std::span<const PluginKey> keys)
     if (! anyFound)
         return;
 
-    std::erase_if (plugins, [&doomed] (const PluginInformation& plugin) { return doomed.contains (PluginInformation::keyOf (plugin.getDescription())); });
+    std::erase_if (writableEntries(), [&doomed] (const PluginInformation& plugin) { return doomed.contains (PluginInformation::keyOf (plugin.getDescription())); });
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 
@@ -315,6 +355,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
     // that removes thousands of plug-ins stays linear. The entries of one key are chained in
     // list order from the first of them.
     constexpr auto endOfChain = std::numeric_limits<size_t>::max();
+    auto& plugins = writableEntries();
     KeyIndex firstOfKey;
     firstOfKey.reserve (plugins.size() + changes.size());
     std::vector<size_t> nextOfKey (plugins.size(), endOfChain);
@@ -387,6 +428,7 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
     plugins.resize (kept);
     rebuildIndex();
     ++revision;
+    ++descriptionsRevision;
     sendChangeMessage();
 }
 
@@ -395,6 +437,7 @@ std::vector<int32_t> PluginList::applyProductEntries (std::span<const ProductEnt
     const auto now = juce::Time::getCurrentTime();
     std::vector<int32_t> changedIds;
     bool touchedAny = false;
+    auto& plugins = writableEntries();
 
     for (const auto& entry : entries)
     {

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -17,7 +18,8 @@ namespace zarvo
 
 /** The installed plug-ins, in list order. Entries are found by unique id alone (the first in
     list order) or, for the changes of a scan, by unique id and format. Lookups are hashed, so
-    a list of many thousands of plug-ins stays quick. Message thread only. */
+    a list of many thousands of plug-ins stays quick. Message thread only, except for the
+    snapshots it gives. */
 class PluginList final : public juce::ChangeBroadcaster
 {
 public:
@@ -26,8 +28,15 @@ public:
     int32_t getVersion() const noexcept                         { return version; }
     void setCurrentVersion() noexcept                           { version = 1; }
 
-    int size() const noexcept                                   { return static_cast<int> (plugins.size()); }
-    const PluginInformation& getPluginAt (int position) const  { return plugins[static_cast<size_t> (position)]; }
+    int size() const noexcept                                   { return static_cast<int> (entries->size()); }
+    const PluginInformation& getPluginAt (int position) const  { return (*entries)[static_cast<size_t> (position)]; }
+
+    using Snapshot = std::shared_ptr<const std::vector<PluginInformation>>;
+
+    /** The entries as they are now, for any thread to read. Costs no copy: the list shares its
+        entries with the snapshot and copies them only if it changes while the snapshot is
+        still held. */
+    Snapshot getSnapshot() const                                { return entries; }
 
     /** A "Plugins" element of version 1 with one "PluginInformation" per entry. */
     std::unique_ptr<juce::XmlElement> toXml() const;
@@ -79,6 +88,15 @@ public:
         arrives. */
     uint64_t getRevision() const noexcept                       { return revision; }
 
+    /** Grows with every change of the entries except those of their sync state and of their
+        hidden and excluded flags (a sync answer, hiding, excluding): while it stays, every entry
+        keeps its position and its description, so that a view may keep what it derived from
+        them. */
+    uint64_t getDescriptionsRevision() const noexcept           { return descriptionsRevision; }
+
+    /** The position of the first entry with the id. */
+    std::optional<int> findPosition (int32_t uniqueId) const;
+
     /** The position of the first entry with the key. */
     std::optional<int> findPosition (const PluginKey& key) const;
     std::optional<PluginInformation> find (const PluginKey& key) const;
@@ -94,6 +112,8 @@ public:
     void remove (std::span<const PluginKey> keys);
 
 private:
+    /** The entries to change, no longer shared with a snapshot. */
+    std::vector<PluginInformation>& writableEntries();
     std::optional<size_t> indexOf (int32_t uniqueId) const;
     template <typename Function>
     bool forEachWithKey (const PluginKey& key, Function&& function);
@@ -101,7 +121,7 @@ private:
     void rebuildIndex();
 
     int32_t version = -1;
-    std::vector<PluginInformation> plugins;
+    std::shared_ptr<std::vector<PluginInformation>> entries = std::make_shared<std::vector<PluginInformation>>();
     // Sync answers come in list order; the nodes of a standard map, allocated in list order
     // as well, are then read one after the other.
     std::unordered_map<int32_t, size_t> firstById;
@@ -110,6 +130,7 @@ private:
     // that, a keyed change touches the indexed entry alone.
     bool hasRepeatedKeys = false;
     uint64_t revision = 0;
+    uint64_t descriptionsRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginList)
 };

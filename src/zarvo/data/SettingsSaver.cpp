@@ -1,5 +1,7 @@
 #include "zarvo/data/SettingsSaver.h"
 
+#include <utility>
+
 namespace zarvo
 {
 
@@ -28,11 +30,13 @@ bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray
 }
 } // namespace
 
-SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues)
+SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues,
+                              Snapshot takeSnapshotOfDeferredValues)
     : juce::Thread ("SettingsSaver"),
       properties (propertiesFile),
       delayMs (millisecondsBeforeSaving),
-      writer (std::move (writeValues))
+      writer (std::move (writeValues)),
+      snapshot (std::move (takeSnapshotOfDeferredValues))
 {
     properties.addChangeListener (this);
     startThread();
@@ -53,6 +57,13 @@ void SettingsSaver::changeListenerCallback (juce::ChangeBroadcaster* source)
         startTimer (delayMs);
 }
 
+void SettingsSaver::deferredValuesChanged()
+{
+    jassert (snapshot != nullptr);
+    ++deferredChanges;
+    startTimer (delayMs);
+}
+
 void SettingsSaver::timerCallback()
 {
     saveInBackground();
@@ -61,12 +72,51 @@ void SettingsSaver::timerCallback()
 void SettingsSaver::saveInBackground()
 {
     stopTimer();
+    takeSnapshot();
     notify();
+}
+
+void SettingsSaver::takeSnapshot()
+{
+    if (snapshot == nullptr || deferredChangesInSnapshot == deferredChanges)
+        return;
+
+    auto maker = snapshot();
+    deferredChangesInSnapshot = deferredChanges;
+
+    const std::scoped_lock lock (pendingTextsLock);
+    pendingTexts = std::move (maker);
+}
+
+void SettingsSaver::applyPendingTexts()
+{
+    TextMaker maker;
+
+    {
+        const std::scoped_lock lock (pendingTextsLock);
+        maker = std::exchange (pendingTexts, nullptr);
+    }
+
+    if (maker == nullptr)
+        return;
+
+    const auto texts = maker();
+
+    // Set without a change message: nobody but the file waits for this text, and a message
+    // would only start the delay again.
+    const juce::ScopedLock sl (properties.getLock());
+    auto& values = properties.getAllProperties();
+
+    for (int i = 0; i < texts.size(); ++i)
+        values.set (texts.getAllKeys()[i], texts.getAllValues()[i]);
+
+    properties.setNeedsToBeSaved (true);
 }
 
 bool SettingsSaver::saveIfNeeded()
 {
     stopTimer();
+    takeSnapshot();
 
     if (const auto result = save(); result.failed())
     {
@@ -95,6 +145,10 @@ void SettingsSaver::run()
 juce::Result SettingsSaver::save()
 {
     const juce::ScopedLock saving (saveLock);
+
+    // Before the copy: the texts are part of what this save writes. If the save fails they
+    // stay in the property set, unsaved, for the next one.
+    applyPendingTexts();
 
     juce::StringPairArray values;
 

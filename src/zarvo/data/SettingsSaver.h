@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <mutex>
 
 namespace zarvo
 {
@@ -18,6 +19,12 @@ namespace zarvo
     has restarted the delay, and a newer save of JUCE's must not be overwritten by older
     values. The file is never left half written: the old one stays until the new one is whole.
 
+    A value whose text is costly to make (the plug-in list) can be kept out of the property
+    set until a save is due: its owner tells the saver of each change, and when the delay runs
+    out the saver asks for a snapshot of it, which must be cheap to take, and makes its text on
+    the saver's thread. That text then goes into the property set, without a change message,
+    and is written with the rest. Until then the property set holds the text of the last save.
+
     Message thread, except for the saver's own thread. */
 class SettingsSaver final : private juce::Thread,
                             private juce::Timer,
@@ -27,15 +34,28 @@ public:
     /** Writes the values in the layout of the settings file. */
     using Writer = std::function<juce::Result (const juce::StringPairArray& values, juce::OutputStream& out)>;
 
+    /** Made on the message thread from a snapshot of values kept out of the property set;
+        called once, on whichever thread saves, to give their texts by key. */
+    using TextMaker = std::function<juce::StringPairArray()>;
+
+    /** Called on the message thread when a save is due after `deferredValuesChanged`: takes the
+        snapshot, which must be quick, and leaves the costly work to the maker. */
+    using Snapshot = std::function<TextMaker()>;
+
     /** The properties file must outlive the saver. Starts the saver's thread. */
-    SettingsSaver (juce::PropertiesFile& properties, int millisecondsBeforeSaving, Writer writer = xmlWriter ({}));
+    SettingsSaver (juce::PropertiesFile& properties, int millisecondsBeforeSaving, Writer writer = xmlWriter ({}),
+                   Snapshot snapshot = {});
 
     /** Waits for a save under way, then writes what is still unsaved. */
     ~SettingsSaver() override;
 
     /** Writes unsaved changes now, on this thread, after waiting for a save under way; true when
-        nothing is left unsaved. The save at quit. */
+        nothing is left unsaved. The save at quit. Message thread. */
     bool saveIfNeeded();
+
+    /** The values that the snapshot covers have changed: restarts the delay, as a change of the
+        property set does. Their text is made only when the save is due. */
+    void deferredValuesChanged();
 
     /** Hands a save of the unsaved changes to the saver's thread at once; what the delay does
         when it runs out. */
@@ -63,11 +83,27 @@ private:
     /** Any thread: writes the values unsaved at the call, one save at a time. */
     juce::Result save();
 
+    /** Message thread: hands a snapshot of changed deferred values to the next save. */
+    void takeSnapshot();
+
+    /** Under the save lock: puts the texts of the newest snapshot into the property set. */
+    void applyPendingTexts();
+
     juce::PropertiesFile& properties;
     const int delayMs;
     const Writer writer;
+    const Snapshot snapshot;
 
-    /** One save at a time, so that a save at quit never overtakes one under way. */
+    /** Message thread: deferred changes told, and how many of them the last snapshot holds. */
+    uint64_t deferredChanges = 0, deferredChangesInSnapshot = 0;
+
+    /** The newest snapshot's maker, until a save takes it: a newer one replaces an older one
+        that no save has taken, which holds nothing the newer does not. */
+    TextMaker pendingTexts;
+    std::mutex pendingTextsLock;
+
+    /** One save at a time, so that a save at quit never overtakes one under way, and the texts
+        of snapshots reach the property set in the order they were taken. */
     juce::CriticalSection saveLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsSaver)

@@ -1,7 +1,15 @@
 #include "zarvo/data/StoredInformation.h"
 
+#include "zarvo/data/PluginListText.h"
+
 namespace zarvo
 {
+
+namespace
+{
+/** The settings' key of the plug-in list. */
+constexpr const char* listKey = "pluginList";
+} // namespace
 
 StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
     : imageCache (dataFolder.getChildFile ("images")),
@@ -9,7 +17,8 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
       settings (openUserSettings (properties)),
       saver (*properties.getUserSettings(), millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
-                                       { return isWrittenListText (key, value); }))
+                                       { return isWrittenListText (key, value); }),
+             [this] { return snapshotOfTheList(); })
 {
     pluginList.fromXmlText (settings.getPluginListXmlText());
 
@@ -46,11 +55,14 @@ StoredInformation::~StoredInformation()
 {
     brandList.removeChangeListener (this);
     pluginList.removeChangeListener (this);
+
+    // While the list is still here for the saver's snapshot of it.
+    saver.saveIfNeeded();
 }
 
 bool StoredInformation::isWrittenListText (const juce::String& key, const juce::String& value)
 {
-    if (key != "pluginList" || value.isEmpty())
+    if (key != listKey || value.isEmpty())
         return false;
 
     juce::String written;
@@ -61,8 +73,28 @@ bool StoredInformation::isWrittenListText (const juce::String& key, const juce::
     }
 
     // The list's writer gives exactly what JUCE's element would write; text from anywhere
-    // else (a file written by hand) goes through JUCE's parser as before.
-    return value == written;
+    // else (a file written by hand) goes through JUCE's parser as before. The property set
+    // holds the written text itself, so that comparing megabytes is rarely needed.
+    return value.getCharPointer().getAddress() == written.getCharPointer().getAddress() || value == written;
+}
+
+SettingsSaver::TextMaker StoredInformation::snapshotOfTheList()
+{
+    // Shared with the list, not copied: the list copies its entries only if it changes while
+    // the saver's thread still writes them.
+    return [this, plugins = pluginList.getSnapshot()]
+    {
+        auto text = PluginListText::write (*plugins);
+
+        {
+            const std::scoped_lock lock (writtenListTextLock);
+            writtenListText = text;
+        }
+
+        juce::StringPairArray texts;
+        texts.set (listKey, text);
+        return texts;
+    };
 }
 
 bool StoredInformation::saveIfNeeded()
@@ -84,14 +116,10 @@ void StoredInformation::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         DBG ("StoredInformation::changeListenerCallback: pluginList changed");
         pluginList.setCurrentVersion();
-        const auto text = pluginList.toXmlText();
 
-        {
-            const std::scoped_lock lock (writtenListTextLock);
-            writtenListText = text;
-        }
-
-        settings.setPluginListXmlText (text);
+        // Writing the list's text takes a large part of a second at 100,000 plug-ins: it is
+        // made once the save is due, off the message thread.
+        saver.deferredValuesChanged();
     }
     else if (source == &brandList)
     {

@@ -16,7 +16,9 @@ namespace zarvo
 
 /** The one owner of the persistent model: the image cache, the plug-in list, the brand list
     and the settings. Loads both lists from the settings and writes each back after it
-    changes. Message thread. */
+    changes: the brand list at once, the plug-in list, whose text is costly to make, only when
+    the settings are saved (so the settings' "pluginList" value is the list of the last save).
+    Message thread. */
 class StoredInformation final : private juce::ChangeListener
 {
 public:
@@ -52,6 +54,7 @@ private:
     static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isWrittenListText (const juce::String& key, const juce::String& value);
+    SettingsSaver::TextMaker snapshotOfTheList();
 
     WebImageCache imageCache;
     PluginList pluginList;
@@ -59,7 +62,8 @@ private:
     Settings settings;
 
     /** The list's text as the list last wrote it: XML in JUCE's single-line form, which the
-        saver need not parse again. Read on the saver's thread. */
+        saver need not parse again. Written and read on the saver's thread (and on the message
+        thread in the save at quit). */
     juce::String writtenListText;
     std::mutex writtenListTextLock;
 

@@ -359,6 +359,43 @@ private:
         if (entriesRevision == revision)
             return;
 
+        if (entriesDescriptionsRevision == pluginList.getDescriptionsRevision())
+            updateSyncStateAndFlags();
+        else
+            readEntries();
+
+        entriesRevision = revision;
+        brandPassRevision.reset();
+        model.forgetRemovedPlugins();
+    }
+
+    /** A sync answer, hiding or excluding changed the entries in place: their texts, keys and
+        the ranks of the columns that show the description stay as they are. */
+    void updateSyncStateAndFlags()
+    {
+        jassert (entries.size() == static_cast<size_t> (pluginList.size()));
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto& plugin = pluginList.getPluginAt (static_cast<int> (i));
+            auto& entry = entries[i];
+            entry.status = plugin.getProductEntry().status;
+            entry.hidden = plugin.isHidden();
+            entry.excluded = plugin.isExcludedFromSync();
+            entry.leftOutByDefault = isLeftOutByDefault (plugin);
+        }
+
+        for (auto column : { availableVersionColumn, statusColumn, lastSyncedColumn })
+            ranksReady[(size_t) column] = false;
+    }
+
+    bool isLeftOutByDefault (const PluginInformation& plugin) const
+    {
+        return std::any_of (filters.begin(), filters.end(), [&plugin] (const PluginFilter& filter) { return filter (plugin); });
+    }
+
+    void readEntries()
+    {
         const auto count = static_cast<size_t> (pluginList.size());
         entries.assign (count, {});
         texts.clear();
@@ -394,14 +431,11 @@ private:
                 if (description.pluginFormatName.startsWith (formatNames[(size_t) f]))
                     entry.formatMask |= static_cast<uint8_t> (1u << f);
 
-            entry.leftOutByDefault = std::any_of (filters.begin(), filters.end(),
-                                                  [&plugin] (const PluginFilter& filter) { return filter (plugin); });
+            entry.leftOutByDefault = isLeftOutByDefault (plugin);
         }
 
-        entriesRevision = revision;
+        entriesDescriptionsRevision = pluginList.getDescriptionsRevision();
         ranksReady.fill (false);
-        brandPassRevision.reset();
-        model.forgetRemovedPlugins();
     }
 
     void updateBrandPass()
@@ -663,7 +697,7 @@ private:
     // Taken from the list at the revision `entriesRevision`; `rows` are positions into them.
     std::vector<Entry> entries;
     std::string texts;
-    std::optional<uint64_t> entriesRevision;
+    std::optional<uint64_t> entriesRevision, entriesDescriptionsRevision;
     std::array<std::vector<uint32_t>, lastSyncedColumn + 1> ranksOf;
     std::array<bool, lastSyncedColumn + 1> ranksReady {};
     std::vector<bool> brandPass;
@@ -944,10 +978,11 @@ std::vector<PluginInformation> PluginTableModel::getCheckedPlugins() const
 void PluginTableModel::setMarkedIds (const std::vector<int32_t>& uniqueIds)
 {
     markedKeys.clear();
+    markedKeys.reserve (uniqueIds.size());
 
     for (auto id : uniqueIds)
-        if (const auto plugin = pluginList.find (id))
-            markedKeys.insert (PluginKey::of (plugin->getDescription()));
+        if (const auto position = pluginList.findPosition (id))
+            markedKeys.insert (PluginKey::of (pluginList.getPluginAt (*position).getDescription()));
 }
 
 bool PluginTableModel::isMarked (const PluginInformation& plugin) const
