@@ -126,10 +126,13 @@ juce::File PlivennaProcess::getProgram()
     return juce::File (ZARVO_APP_PROGRAM);
 }
 
-PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service)
+PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, const juce::StringArray& standInArguments)
 {
     runFolder = home.getHome().getChildFile ("runs").getNonexistentChildFile ("run", {}, false);
     runFolder.createDirectory();
+
+    if (! standInArguments.isEmpty())
+        runFolder.getChildFile ("standin-arguments").replaceWithText (standInArguments.joinIntoString ("\n") + "\n");
 
     const auto homePath = home.getHome().getFullPathName();
 

@@ -52,7 +52,8 @@ class PlivennaProcess final
 public:
     enum class WebService { standIn, none };
 
-    PlivennaProcess (const PlivennaHome& home, WebService service);
+    /** `standInArguments`: options for the stand-in (see its README), such as "--delay". */
+    PlivennaProcess (const PlivennaHome& home, WebService service, const juce::StringArray& standInArguments = {});
 
     /** Kills what is left of the run (the program, the stand-in) when the test failed. */
     ~PlivennaProcess();

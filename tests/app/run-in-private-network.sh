@@ -5,7 +5,8 @@
 #
 #   run-in-private-network.sh <folder> <standin.py|none> <program> [arguments...]
 #
-# The stand-in's output goes to <folder>/standin.log; when the program ends, the requests
+# The stand-in takes the options of <folder>/standin-arguments (one per line) when that file
+# exists. Its output goes to <folder>/standin.log; when the program ends, the requests
 # that the stand-in received are written to <folder>/requests.json and it is stopped. The
 # program's standard error goes to <folder>/stderr.txt. The exit status is the program's.
 #
@@ -25,7 +26,11 @@ ip link set lo up
 
 standin_pid=
 if [[ "$standin" != none ]]; then
-    python3 "$standin" --port 80 > "$folder/standin.out" 2> "$folder/standin.log" &
+    standin_arguments=()
+    if [[ -f "$folder/standin-arguments" ]]; then
+        mapfile -t standin_arguments < "$folder/standin-arguments"
+    fi
+    python3 "$standin" --port 80 "${standin_arguments[@]}" > "$folder/standin.out" 2> "$folder/standin.log" &
     standin_pid=$!
     # Ready once it says where it listens.
     until grep -q "^listening on" "$folder/standin.out" 2>/dev/null; do

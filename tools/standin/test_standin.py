@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -502,6 +503,29 @@ class CommandLineAndVersionTest(unittest.TestCase):
                              capture_output=True, text=True, timeout=30)
         self.assertEqual(run.returncode, 2)
         self.assertIn("config.json", run.stderr)
+
+    def test_delayed_route(self):
+        proc, port, stderr = start_standin("--data", FIXTURES, "--delay", "report=1.5")
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            conn.request("POST", API + "report", body=b"{}")
+            started = time.monotonic()
+            answer = conn.getresponse()
+            answer.read()
+            # Received at once (recorded), answered only after the delay.
+            self.assertGreaterEqual(time.monotonic() - started, 1.4)
+            self.assertEqual(answer.status, 401)
+            conn.close()
+        finally:
+            stop_standin(proc)
+
+    def test_bad_delays_are_refused(self):
+        for delay in ("config=1", "report", "report=-1", "report=x", "report=4000"):
+            with self.subTest(delay=delay):
+                run = subprocess.run([sys.executable, str(SCRIPT), "--port", "0", "--delay", delay],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("--delay", run.stderr)
 
     def test_version_comparison(self):
         cases = [  # (a, b, expected sign of a - b)

@@ -868,6 +868,10 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != methods[route]:
             self._send_error_json(405, f"Method {self.command} not allowed for \"{route}\"; use {methods[route]}")
             return
+        delay = self.server.delays.get(route, 0.0)  # type: ignore[attr-defined]
+        if delay > 0:
+            # A slow service, for tests of what the program does while it waits.
+            time.sleep(delay)
         try:
             if route == "config":
                 with svc.lock:
@@ -923,10 +927,12 @@ class StandinServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, service: Service, quiet: bool, ipv6: bool = False):
+    def __init__(self, address, service: Service, quiet: bool, ipv6: bool = False,
+                 delays: dict[str, float] | None = None):
         self.address_family = socket.AF_INET6 if ipv6 else socket.AF_INET
         self.service = service
         self.quiet = quiet
+        self.delays = delays or {}
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -947,7 +953,19 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--token-ttl", type=float, default=DEFAULT_TOKEN_TTL,
                         help="lifetime of a session token in seconds (default 30 days)")
     parser.add_argument("--quiet", action="store_true", help="do not log each request on stderr")
+    parser.add_argument("--delay", action="append", default=[], metavar="ROUTE=SECONDS",
+                        help="answer the API route (login, report, create) that many seconds late; repeatable")
     args = parser.parse_args(argv)
+
+    delays: dict[str, float] = {}
+    for item in args.delay:
+        route, _, seconds = item.partition("=")
+        try:
+            delays[route] = float(seconds)
+        except ValueError:
+            delays[route] = -1.0
+        if route not in ("login", "report", "create") or not 0 <= delays[route] <= 3600:
+            parser.error(f"--delay takes login, report or create and 0 to 3600 seconds, not {item!r}")
 
     hosts = LOOPBACK_HOSTS.get(args.host)
     if hosts is None:
@@ -963,7 +981,7 @@ def main(argv: list[str] | None = None) -> int:
     port = args.port
     for host in hosts:
         try:
-            servers.append(StandinServer((host, port), service, args.quiet, ipv6=(host == "::1")))
+            servers.append(StandinServer((host, port), service, args.quiet, ipv6=(host == "::1"), delays=delays))
         except OSError as e:
             if servers and host == "::1":  # "localhost" on a machine without IPv6
                 print(f"zarvo_standin: not listening on ::1: {e.strerror or e}", file=sys.stderr)
