@@ -2,6 +2,7 @@
 // the web service stand-in on its local development root, signed in through the window.
 
 #include "PlivennaProcess.h"
+#include "WebsiteStandIn.h"
 #include "XSession.h"
 
 #include "support/ScopedEnvironment.h"
@@ -11,6 +12,8 @@
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LoginComponent.h"
+
+#include <unistd.h>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -174,4 +177,62 @@ TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
             EXPECT_EQ (headerOf (request, "Host"), "localhost") << request["path"].toString();
         }
     }
+}
+
+TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUsersQuitDoes)
+{
+    // The maker's web site announces a newer version for this system on its own host.
+    const auto marker = home.getHome().getChildFile ("installer-ran");
+    const juce::String installer = "#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n";
+    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
+
+    juce::NamedValueSet configChanges;
+    configChanges.set ("appVersionLinux", "0.4.0.0");
+    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+    juce::StringPairArray downloads;
+    downloads.set (installerName, installer);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, configChanges, downloads);
+    ASSERT_EQ (website.getError(), "");
+
+    const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
+    ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
+
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, {}, websiteFolder);
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    // "OK" of the offer, then "Choose" of the folder chooser, which starts in Downloads.
+    unsigned long offer = 0;
+    ASSERT_TRUE (waitUntil ([&] { return (offer = x.findWindow ("Update Available")) != 0; }, 30000))
+        << x.getWindowTitles().joinIntoString ("|");
+    x.waitUntilPainted (*x.getBounds (offer));
+    x.pressReturn();
+
+    unsigned long chooser = 0;
+    ASSERT_TRUE (waitUntil ([&] { return (chooser = x.findWindow ("Choose a download directory")) != 0; }, 30000))
+        << x.getWindowTitles().joinIntoString ("|");
+    x.waitUntilPainted (*x.getBounds (chooser));
+    x.pressReturn();
+
+    // The program quits by itself once the file is there.
+    EXPECT_EQ (process.waitForExit (processWaitMs), std::optional<int> (0)) << process.getStandardError();
+
+    const auto downloaded = downloadsFolder.getChildFile (installerName);
+    EXPECT_EQ (downloaded.loadFileAsString(), installer);
+    EXPECT_NE (::access (downloaded.getFullPathName().toRawUTF8(), X_OK), 0);
+    EXPECT_FALSE (marker.exists()) << "the downloaded installer was run";
+
+    // As a user's quit: the window's state was stored.
+    EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
+
+    EXPECT_TRUE (findRequest (getRequests (process), "GET", "/downloads/" + installerName).isVoid());
+    const auto websiteRequests = process.getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray()) << process.getStandardError();
+    EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/api/v0/config").isObject());
+    EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
 }
