@@ -10,9 +10,11 @@
 #include "support/WindowTest.h"
 
 #include "zarvo/data/ProgramVersion.h"
+#include "zarvo/data/PluginList.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LoginComponent.h"
 
+#include <map>
 #include <unistd.h>
 
 using namespace zarvo;
@@ -42,6 +44,48 @@ juce::String decodeBase64 (const juce::String& text)
 {
     juce::MemoryOutputStream decoded;
     return juce::Base64::convertFromBase64 (decoded, text) ? decoded.toString() : juce::String();
+}
+
+/** A plug-in as the scanners describe it, in a folder that does not exist. */
+PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
+                              const juce::String& version)
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.descriptiveName = name;
+    description.manufacturerName = manufacturer;
+    description.version = version;
+    description.pluginFormatName = "VST3";
+    description.category = "Fx";
+    description.uniqueId = uniqueId;
+    description.fileOrIdentifier = "/nowhere/" + name + ".vst3";
+    return PluginInformation (description);
+}
+
+/** The settings value of a stored list of these plug-ins, as the program writes it. */
+juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
+{
+    PluginList list;
+
+    for (const auto& plugin : plugins)
+        list.addOrUpdate (plugin);
+
+    list.setCurrentVersion();
+    return list.toXmlText();
+}
+
+/** The statuses of the plug-ins of a stored list, by unique id. */
+std::map<int, ProductEntry::Status> readStatuses (const juce::PropertiesFile& settings)
+{
+    PluginList list;
+    list.fromXmlText (settings.getValue ("pluginList"));
+
+    std::map<int, ProductEntry::Status> statuses;
+
+    for (const auto& plugin : list.getPlugins (true))
+        statuses[plugin.getDescription().uniqueId] = plugin.getProductEntry().status;
+
+    return statuses;
 }
 
 /** The demo account's first page: its device group's home. */
@@ -235,4 +279,24 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     ASSERT_TRUE (websiteRequests.isArray()) << process.getStandardError();
     EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/api/v0/config").isObject());
     EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
+}
+
+TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
+{
+    // The login blocks the window while it runs: the close waits for its answer, which comes
+    // just as the main view is about to replace the login screen.
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, { "--delay", "login=3" });
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    logIn (window, "demo", "demo-password");
+    juce::Thread::sleep (1000);
+    x.requestClose (window);
+
+    EXPECT_EQ (process.waitForExit (processWaitMs), std::optional<int> (0)) << process.getStandardError();
+    EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
+    EXPECT_TRUE (findRequest (getRequests (process), "POST", "/myzarvo/api/v0/login").isObject());
 }
