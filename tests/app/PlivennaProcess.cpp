@@ -15,6 +15,11 @@
 
 extern char** environ;
 
+// The benchmarks start the program itself only.
+#ifndef ZARVO_APP_PROGRAM_UNDER_TEST
+ #define ZARVO_APP_PROGRAM_UNDER_TEST ""
+#endif
+
 namespace zarvo::test
 {
 
@@ -57,6 +62,11 @@ void PlivennaHome::writeSettings (const juce::StringPairArray& values) const
 std::unique_ptr<juce::PropertiesFile> PlivennaHome::readSettings() const
 {
     return std::make_unique<juce::PropertiesFile> (StoredInformation::getPropertiesFileOptions (getDataFolder()));
+}
+
+juce::File PlivennaHome::getSharedDocumentsFolder() const
+{
+    return getHome().getChildFile ("opt");
 }
 
 juce::String PlivennaHome::getLogText() const
@@ -121,13 +131,13 @@ juce::StringPairArray PlivennaHome::localDevelopmentSettings()
 }
 
 //==============================================================================
-juce::File PlivennaProcess::getProgram()
+juce::File PlivennaProcess::getProgram (Program program)
 {
-    return juce::File (ZARVO_APP_PROGRAM);
+    return juce::File (program == Program::underTest ? ZARVO_APP_PROGRAM_UNDER_TEST : ZARVO_APP_PROGRAM);
 }
 
-PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, const juce::StringArray& standInArguments,
-                                  const juce::File& websiteFolder)
+PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, Program program,
+                                  const juce::StringArray& standInArguments, const juce::File& websiteFolder)
 {
     runFolder = home.getHome().getChildFile ("runs").getNonexistentChildFile ("run", {}, false);
     runFolder.createDirectory();
@@ -147,7 +157,8 @@ PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, 
         const std::string text (*variable);
         const auto name = text.substr (0, text.find ('='));
 
-        if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS")
+        if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS"
+            && name != "PLIVENNA_TEST_REMOTE" && name != "ZARVO_APP_SHARED_DOCUMENTS")
             variables.push_back (text);
     }
 
@@ -158,11 +169,17 @@ PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, 
     // No session bus: nothing is remembered, and nothing of the user's keyring is read.
     variables.push_back ("DBUS_SESSION_BUS_ADDRESS=unix:path=" + homePath.toStdString() + "/no-session-bus");
 
+    if (program == Program::underTest)
+        variables.push_back ("PLIVENNA_TEST_REMOTE=" + getRemoteFolder().getFullPathName().toStdString());
+
+    if (home.getSharedDocumentsFolder().isDirectory())
+        variables.push_back ("ZARVO_APP_SHARED_DOCUMENTS=" + home.getSharedDocumentsFolder().getFullPathName().toStdString());
+
     const std::vector<std::string> arguments {
         ZARVO_APP_RUN_IN_PRIVATE_NETWORK,
         runFolder.getFullPathName().toStdString(),
         service == WebService::standIn ? std::string (ZARVO_APP_STANDIN) : std::string ("none"),
-        getProgram().getFullPathName().toStdString()
+        getProgram (program).getFullPathName().toStdString()
     };
 
     std::vector<char*> argv, envp;

@@ -28,6 +28,11 @@ public:
     /** The settings file as the program left it. */
     std::unique_ptr<juce::PropertiesFile> readSettings() const;
 
+    /** The folder that the program sees as the system's shared documents folder (/opt, where
+        installed Kontakt libraries are recorded under "Native Instruments"): a folder of this
+        home, put there in the program's own mount namespace. Only when it exists. */
+    juce::File getSharedDocumentsFolder() const;
+
     /** The text of the newest log file, empty when there is none. */
     juce::String getLogText() const;
 
@@ -52,11 +57,14 @@ class PlivennaProcess final
 public:
     enum class WebService { standIn, none };
 
+    /** The program itself, or its test build with the read-only remote (see PlivennaDriver). */
+    enum class Program { plivenna, underTest };
+
     /** `standInArguments`: options for the stand-in (see its README), such as "--delay".
         `websiteFolder`: the files that stand in for the maker's web site (see
         `WebsiteStandIn`); none by default. */
-    PlivennaProcess (const PlivennaHome& home, WebService service, const juce::StringArray& standInArguments = {},
-                     const juce::File& websiteFolder = {});
+    PlivennaProcess (const PlivennaHome& home, WebService service, Program program = Program::plivenna,
+                     const juce::StringArray& standInArguments = {}, const juce::File& websiteFolder = {});
 
     /** Kills what is left of the run (the program, the stand-in) when the test failed. */
     ~PlivennaProcess();
@@ -80,7 +88,10 @@ public:
     /** Folder of this run's files. */
     const juce::File& getRunFolder() const noexcept { return runFolder; }
 
-    static juce::File getProgram();
+    /** The folder of the test build's remote. */
+    juce::File getRemoteFolder() const              { return runFolder.getChildFile ("remote"); }
+
+    static juce::File getProgram (Program program = Program::plivenna);
 
 private:
     juce::File runFolder;

@@ -244,7 +244,7 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
     ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
 
-    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, {}, websiteFolder);
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna, {}, websiteFolder);
     ASSERT_TRUE (process.hasStarted());
 
     const auto window = waitForWindow();
@@ -286,7 +286,8 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     // The login blocks the window while it runs: the close waits for its answer, which comes
     // just as the main view is about to replace the login screen.
     home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, { "--delay", "login=3" });
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna,
+                             { "--delay", "login=3" });
     ASSERT_TRUE (process.hasStarted());
 
     const auto window = waitForWindow();

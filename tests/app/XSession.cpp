@@ -155,6 +155,12 @@ void XSession::click (juce::Point<int> position) const
     sync();
 }
 
+void XSession::moveMouse (juce::Point<int> position) const
+{
+    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+    sync();
+}
+
 void XSession::key (unsigned long keysym, bool shift) const
 {
     const auto shiftCode = XKeysymToKeycode (display, XK_Shift_L);

@@ -38,6 +38,9 @@ public:
 
     void click (juce::Point<int> screenPosition) const;
 
+    /** Moves the pointer only, as a user does before clicking. */
+    void moveMouse (juce::Point<int> screenPosition) const;
+
     /** Types printable ASCII text, key by key (with shift where the character needs it). */
     void type (const juce::String& text) const;
     void pressReturn() const;

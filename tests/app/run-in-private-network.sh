@@ -17,12 +17,21 @@
 #
 # X clients inside reach the display through its socket file: the abstract socket of the
 # X server belongs to the outer network namespace.
+#
+# When ZARVO_APP_SHARED_DOCUMENTS names a folder, the program sees it as /opt (the system's
+# shared documents folder, where installed Kontakt libraries are recorded), in a mount
+# namespace of its own: nothing of this machine's /opt is touched or seen.
 set -uo pipefail
 
 if [[ "${1:-}" != "--inside" ]]; then
     exec unshare --net --mount "$0" --inside "$@"
 fi
 shift
+
+if [[ -n "${ZARVO_APP_SHARED_DOCUMENTS:-}" ]]; then
+    mount --bind "$ZARVO_APP_SHARED_DOCUMENTS" /opt || exit 96
+fi
+unset ZARVO_APP_SHARED_DOCUMENTS
 
 folder=$1 standin=$2
 shift 2

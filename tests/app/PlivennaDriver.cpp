@@ -1,0 +1,116 @@
+#include "PlivennaDriver.h"
+
+#include "PlivennaProcess.h"
+
+namespace zarvo::test
+{
+
+PlivennaDriver::PlivennaDriver (const XSession& session, juce::File remoteFolder)
+    : x (session), folder (std::move (remoteFolder))
+{
+}
+
+juce::var PlivennaDriver::send (const juce::String& command, int timeoutMs) const
+{
+    folder.createDirectory();
+
+    const auto name = "c" + juce::String (nextCommand++);
+    const auto part = folder.getChildFile (name + ".part");
+    const auto commandFile = folder.getChildFile (name + ".command");
+    const auto answerFile = folder.getChildFile (name + ".answer");
+
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("command", command);
+
+    // Whole or not at all: the remote reads every file named *.command that it sees.
+    if (! part.replaceWithText (juce::JSON::toString (juce::var (object.release())))
+        || ! part.moveFileTo (commandFile))
+        return {};
+
+    if (! waitUntil ([&] { return answerFile.existsAsFile(); }, timeoutMs))
+    {
+        commandFile.deleteFile();
+        return {};
+    }
+
+    const auto answer = juce::JSON::parse (answerFile.loadFileAsString());
+    answerFile.deleteFile();
+    return answer;
+}
+
+juce::var PlivennaDriver::getTree (int timeoutMs) const
+{
+    auto tree = send ("tree", timeoutMs);
+
+    if ((bool) tree["ok"])
+        lastTree = tree;
+
+    return (bool) tree["ok"] ? tree : juce::var();
+}
+
+juce::var PlivennaDriver::find (const ComponentQuery& query) const
+{
+    return ComponentQuery::find (getTree(), query);
+}
+
+juce::var PlivennaDriver::waitFor (const ComponentQuery& query, int timeoutMs) const
+{
+    juce::var found;
+    waitUntil ([&]
+    {
+        found = find (query);
+        return found.isObject();
+    }, timeoutMs);
+
+    return found;
+}
+
+bool PlivennaDriver::waitUntilGone (const ComponentQuery& query, int timeoutMs) const
+{
+    return waitUntil ([&]
+    {
+        const auto tree = getTree();
+        return tree.isObject() && ! ComponentQuery::find (tree, query).isObject();
+    }, timeoutMs);
+}
+
+bool PlivennaDriver::click (const ComponentQuery& query, int timeoutMs) const
+{
+    const auto target = waitFor (query.where ([accept = query.accept] (const juce::var& node)
+    {
+        return (bool) node["enabled"] && ! ComponentQuery::getBounds (node).isEmpty()
+               && (accept == nullptr || accept (node));
+    }), timeoutMs);
+
+    if (! target.isObject())
+        return false;
+
+    const auto centre = ComponentQuery::getBounds (target).getCentre();
+    x.moveMouse (centre);
+    juce::Thread::sleep (target["role"].toString() == "menuItem" ? 400 : 100);
+    x.click (centre);
+    return true;
+}
+
+juce::var PlivennaDriver::clickAndWaitFor (const ComponentQuery& target, const ComponentQuery& expected, int timeoutMs) const
+{
+    if (! click (target, timeoutMs))
+        return {};
+
+    return waitFor (expected, timeoutMs);
+}
+
+juce::StringArray PlivennaDriver::getTexts() const
+{
+    return ComponentQuery::getTexts (getTree());
+}
+
+juce::String PlivennaDriver::describe() const
+{
+    if (! lastTree.isObject())
+        return "(the program never answered)";
+
+    return "the program showed: " + ComponentQuery::getTexts (lastTree).joinIntoString (" | ").substring (0, 4000);
+}
+
+} // namespace zarvo::test
