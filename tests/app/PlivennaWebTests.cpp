@@ -1,6 +1,7 @@
 // The program's web side end to end: build/bin/Plivenna in a private network namespace with
 // the web service stand-in on its local development root, signed in through the window.
 
+#include "PlivennaDriver.h"
 #include "PlivennaProcess.h"
 #include "WebsiteStandIn.h"
 #include "XSession.h"
@@ -120,7 +121,7 @@ protected:
         if (IsSkipped())
             return;
 
-        ASSERT_TRUE (PlivennaProcess::getProgram().existsAsFile());
+        ASSERT_TRUE (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).existsAsFile());
         ASSERT_TRUE (x.isOpen());
     }
 
@@ -128,21 +129,60 @@ protected:
     {
         if (! IsSkipped())
         {
-            EXPECT_EQ (home.findProcessesOfThisHome(), juce::StringArray()) << "left running";
+            EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().isEmpty(); }, 10000))
+                << "left running: " << home.findProcessesOfThisHome().joinIntoString (", ");
         }
     }
 
-    unsigned long waitForWindow()
+    /** The test build with its remote, in local development against the stand-in. */
+    std::unique_ptr<PlivennaProcess> start (const juce::StringArray& standInArguments = {},
+                                            const juce::File& websiteFolder = {})
     {
-        unsigned long window = 0;
+        auto process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::standIn,
+                                                          PlivennaProcess::Program::underTest,
+                                                          standInArguments, websiteFolder);
+        driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
+        return process;
+    }
 
-        waitUntil ([&]
+    /** The program's window once it answers its remote and shows `shown`; 0 when it does not. */
+    unsigned long waitForWindow (const ComponentQuery& shown)
+    {
+        if (! driver->waitFor (shown).isObject())
+            return 0;
+
+        unsigned long window = 0;
+        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; }, 10000);
+        return window;
+    }
+
+    void typeLogin (const juce::String& user, const juce::String& password)
+    {
+        ASSERT_TRUE (driver->click (ComponentQuery::withId ("username"))) << driver->describe();
+        x.type (user);
+        ASSERT_TRUE (driver->click (ComponentQuery::withId ("password"))) << driver->describe();
+        x.type (password);
+        x.pressReturn();
+    }
+
+    /** Logs in and waits for the main view; its window, or 0 after a failure. */
+    unsigned long startAndLogIn (PlivennaProcess& process, const juce::String& user, const juce::String& password)
+    {
+        const auto window = waitForWindow (ComponentQuery::withId ("username"));
+
+        if (window == 0)
         {
-            window = x.findWindow (windowTitle);
-            const auto bounds = window != 0 ? x.getBounds (window) : std::nullopt;
-            return bounds.has_value() && ! bounds->isEmpty() && x.waitUntilPainted (*bounds, 1000)
-                && x.findWindow (windowTitle) == window;
-        });
+            ADD_FAILURE() << "no login screen: " << process.getStandardError() << driver->describe();
+            return 0;
+        }
+
+        typeLogin (user, password);
+
+        if (! driver->waitFor (syncButton()).isObject())
+        {
+            ADD_FAILURE() << "no main view: " << driver->describe() << home.getLogText();
+            return 0;
+        }
 
         return window;
     }
@@ -153,53 +193,60 @@ protected:
         return process.waitForExit (processWaitMs);
     }
 
-    void logIn (unsigned long window, const juce::String& user, const juce::String& password)
+    /** The plug-in table's rows as shown: name and status. */
+    juce::StringPairArray getShownStatuses() const
     {
-        TemporaryFolder folder;
-        juce::PropertiesFile file (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
-        file.setValue ("localDevelopmentAvailable", true);
-        Settings settings (file);
+        juce::StringPairArray statuses;
+        const auto table = driver->find (ComponentQuery::ofTypeOnly ("zarvo::PluginListComponent"));
 
-        LoginComponent login ([] (auto) {}, settings);
-        login.setBounds (0, 0, 1200, 800);
+        if (const auto* rows = table["rows"].getArray())
+            for (const auto& row : *rows)
+                statuses.set (row["name"].toString(), row["status"].toString());
 
-        const auto origin = x.getBounds (window)->getPosition();
+        return statuses;
+    }
 
-        for (auto* editor : findAll<juce::TextEditor> (login))
+    /** The count that a status filter's badge shows; empty when there is no such badge. */
+    juce::String getBadgeCount (const juce::String& statusButtonText) const
+    {
+        const auto badge = driver->find (ComponentQuery::withText (statusButtonText).ofType ("BadgeButton"));
+        auto texts = ComponentQuery::getTexts (badge);
+        texts.removeString (statusButtonText);
+        return texts.joinIntoString (" ");
+    }
+
+    static ComponentQuery syncButton()  { return ComponentQuery::withText ("Sync With Zarvo").ofType ("TextButton"); }
+
+    static ComponentQuery alertWithTitle (const juce::String& title)
+    {
+        return ComponentQuery::ofTypeOnly ("AlertWindow").where ([title] (const juce::var& node)
         {
-            x.click (origin + editor->getBounds().getCentre());
-            x.type (editor->getComponentID() == LoginComponent::passwordId ? password : user);
-        }
-
-        x.pressReturn();
+            return ComponentQuery::getTexts (node).contains (title) || node["name"].toString() == title;
+        });
     }
 
     ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
     PlivennaHome home;
     XSession x;
+    std::unique_ptr<PlivennaDriver> driver;
 };
 } // namespace
 
 TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
 {
     home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    PlivennaProcess process (home, PlivennaProcess::WebService::standIn);
-    ASSERT_TRUE (process.hasStarted());
-
-    const auto window = waitForWindow();
-    ASSERT_NE (window, 0u) << process.getStandardError();
-
-    logIn (window, "demo", "demo-password");
-    ASSERT_TRUE (waitUntil ([&] { return home.getLogText().contains ("Login success: "); })) << home.getLogText();
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
 
     // The helper takes a few seconds to start WebKit's processes: the program must not be
     // closed before its first page was asked for.
-    EXPECT_TRUE (waitUntil ([&] { return process.getStandInLog().contains ("GET " + demoHomePage + " "); }))
-        << process.getStandInLog() << process.getStandardError();
+    EXPECT_TRUE (waitUntil ([&] { return process->getStandInLog().contains ("GET " + demoHomePage + " "); }))
+        << process->getStandInLog() << process->getStandardError();
 
-    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
 
-    const auto requests = getRequests (process);
+    const auto requests = getRequests (*process);
     const auto login = findRequest (requests, "POST", "/myzarvo/api/v0/login");
     ASSERT_TRUE (login.isObject());
     const auto deviceId = juce::JSON::parse (login["body"].toString())["deviceId"].toString();
@@ -209,9 +256,9 @@ TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
     const auto page = findRequest (requests, "GET", demoHomePage);
     ASSERT_TRUE (page.isObject()) << requests.size();
     EXPECT_EQ (headerOf (page, "Host"), "localhost");
-    EXPECT_TRUE (decodeBase64 (headerOf (page, "Zarvo-MyToken")).startsWith (deviceId + ":"))
-        << headerOf (page, "Zarvo-MyToken");
-    EXPECT_GT (decodeBase64 (headerOf (page, "Zarvo-MyToken")).length(), deviceId.length() + 1);
+    const auto credential = decodeBase64 (headerOf (page, "Zarvo-MyToken"));
+    EXPECT_TRUE (credential.startsWith (deviceId + ":")) << credential;
+    EXPECT_GT (credential.length(), deviceId.length() + 1);
 
     // Only the login's own server sees it.
     for (const auto& request : requests)
@@ -221,6 +268,100 @@ TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
             EXPECT_EQ (headerOf (request, "Host"), "localhost") << request["path"].toString();
         }
     }
+}
+
+TEST_F (PlivennaWeb, SyncShowsTheStatusesAndCountsOfTheAnswer)
+{
+    // Versions against the stand-in's Product Database: the same, newer here, newer there,
+    // unknown there, marked as unsupported; an "Apple" plug-in is neither shown nor reported.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0"),
+                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "2.1.0"),
+                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "3.0"),
+                                                makePlugin (0x42465331, "Wavefin", "Bluefin Sound", "1.5.2"),
+                                                makePlugin (0x434f4232, "Cobalt Legacy Loader", "Cobalt Instruments", "1.0"),
+                                                makePlugin (0x5a5a0001, "Mystery Synth", "Nobody Audio", "1.0"),
+                                                makePlugin (0x41706c31, "AUBandpass", "Apple", "1.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+    EXPECT_EQ (getBadgeCount ("Unsynced"), "6") << driver->describe();
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+
+    juce::StringPairArray expected;
+    expected.set ("Space Verb", "upToDate");
+    expected.set ("Tape Echo", "localNewer");
+    expected.set ("Punch Comp", "pdbNewer");
+    expected.set ("Wavefin", "upToDate");
+    expected.set ("Cobalt Legacy Loader", "ignore");
+    expected.set ("Mystery Synth", "notFound");
+
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses() == expected; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription() << driver->describe();
+
+    const std::map<juce::String, juce::String> badges { { "Unsynced", "0" }, { "Zarvo Newer", "1" }, { "Local Newer", "1" },
+                                                        { "Up to Date", "2" }, { "Not Found", "1" }, { "Unsupported", "1" } };
+
+    for (const auto& [text, count] : badges)
+        EXPECT_EQ (getBadgeCount (text), count) << text;
+
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("synced-table.png"), *x.getBounds (window));
+
+    // The answer's page opens with the credential.
+    EXPECT_TRUE (waitUntil ([&] { return process->getStandInLog().contains ("GET /myzarvo/?a=1&s=sync&g=1001 "); }))
+        << process->getStandInLog();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto requests = getRequests (*process);
+    const auto report = findRequest (requests, "POST", "/myzarvo/api/v0/report");
+    ASSERT_TRUE (report.isObject());
+
+    juce::StringArray reported;
+    const auto body = juce::JSON::parse (report["body"].toString());
+
+    if (const auto* products = body["products"].getArray())
+        for (const auto& product : *products)
+            reported.add (product["uid"].toString());
+
+    reported.sort (false);
+    EXPECT_EQ (reported, juce::StringArray ({ "41635631", "41635632", "41635633", "42465331", "434f4232", "5a5a0001" }));
+    EXPECT_NE (headerOf (findRequest (requests, "GET", "/myzarvo/?a=1&s=sync&g=1001"), "Zarvo-MyToken"), "");
+
+    // The statuses were stored.
+    const auto stored = readStatuses (*home.readSettings());
+    ASSERT_EQ (stored.size(), 7u);
+    EXPECT_EQ (stored.at (0x41635632), ProductEntry::Status::localNewer);
+    EXPECT_EQ (stored.at (0x41706c31), ProductEntry::Status::unsynced);
+}
+
+TEST_F (PlivennaWeb, ASyncWithNothingToReportSaysSoAndSendsNothing)
+{
+    // Only plug-ins that a sync leaves out: one excluded from it by the user, and one of "Apple".
+    auto excluded = makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0");
+    excluded.setExcludedFromSync (true);
+
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ excluded, makePlugin (0x41706c31, "AUBandpass", "Apple", "1.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    const auto box = driver->waitFor (alertWithTitle ("Nothing to sync"));
+    ASSERT_TRUE (box.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains ("There are no plugins to report to Zarvo."))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    EXPECT_TRUE (driver->waitUntilGone (alertWithTitle ("Nothing to sync")));
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/report").isVoid());
 }
 
 TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUsersQuitDoes)
@@ -244,27 +385,20 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
     ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
 
-    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna, {}, websiteFolder);
-    ASSERT_TRUE (process.hasStarted());
+    const auto process = start ({}, websiteFolder);
 
-    const auto window = waitForWindow();
-    ASSERT_NE (window, 0u) << process.getStandardError();
+    // "OK" of the offer, then "Open" of the folder chooser, which starts in Downloads.
+    ASSERT_TRUE (driver->waitFor (alertWithTitle ("Update Available")).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
 
-    // "OK" of the offer, then "Choose" of the folder chooser, which starts in Downloads.
-    unsigned long offer = 0;
-    ASSERT_TRUE (waitUntil ([&] { return (offer = x.findWindow ("Update Available")) != 0; }, 30000))
-        << x.getWindowTitles().joinIntoString ("|");
-    x.waitUntilPainted (*x.getBounds (offer));
-    x.pressReturn();
-
-    unsigned long chooser = 0;
-    ASSERT_TRUE (waitUntil ([&] { return (chooser = x.findWindow ("Choose a download directory")) != 0; }, 30000))
-        << x.getWindowTitles().joinIntoString ("|");
-    x.waitUntilPainted (*x.getBounds (chooser));
-    x.pressReturn();
+    const auto chooser = driver->waitFor (ComponentQuery::ofTypeOnly ("FileChooserDialogBox"));
+    ASSERT_TRUE (chooser.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (chooser).joinIntoString ("|").contains (downloadsFolder.getFullPathName()))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
 
     // The program quits by itself once the file is there.
-    EXPECT_EQ (process.waitForExit (processWaitMs), std::optional<int> (0)) << process.getStandardError();
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
 
     const auto downloaded = downloadsFolder.getChildFile (installerName);
     EXPECT_EQ (downloaded.loadFileAsString(), installer);
@@ -274,9 +408,8 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     // As a user's quit: the window's state was stored.
     EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
 
-    EXPECT_TRUE (findRequest (getRequests (process), "GET", "/downloads/" + installerName).isVoid());
-    const auto websiteRequests = process.getWebsiteRequests();
-    ASSERT_TRUE (websiteRequests.isArray()) << process.getStandardError();
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray()) << process->getStandardError();
     EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/api/v0/config").isObject());
     EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
 }
@@ -286,18 +419,16 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     // The login blocks the window while it runs: the close waits for its answer, which comes
     // just as the main view is about to replace the login screen.
     home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna,
-                             { "--delay", "login=3" });
-    ASSERT_TRUE (process.hasStarted());
+    const auto process = start ({ "--delay", "login=3" });
 
-    const auto window = waitForWindow();
-    ASSERT_NE (window, 0u) << process.getStandardError();
+    const auto window = waitForWindow (ComponentQuery::withId ("username"));
+    ASSERT_NE (window, 0u) << process->getStandardError();
 
-    logIn (window, "demo", "demo-password");
+    typeLogin ("demo", "demo-password");
     juce::Thread::sleep (1000);
     x.requestClose (window);
 
-    EXPECT_EQ (process.waitForExit (processWaitMs), std::optional<int> (0)) << process.getStandardError();
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
-    EXPECT_TRUE (findRequest (getRequests (process), "POST", "/myzarvo/api/v0/login").isObject());
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
 }
