@@ -89,6 +89,19 @@ std::map<int, ProductEntry::Status> readStatuses (const juce::PropertiesFile& se
     return statuses;
 }
 
+/** The unique ids of the products of a report or create body, sorted. */
+juce::StringArray getUids (const juce::var& body)
+{
+    juce::StringArray uids;
+
+    if (const auto* products = body["products"].getArray())
+        for (const auto& product : *products)
+            uids.add (product["uid"].toString());
+
+    uids.sort (false);
+    return uids;
+}
+
 /** The demo account's first page: its device group's home. */
 const juce::String demoHomePage = "/myzarvo/?a=1&s=news&g=1001";
 
@@ -215,6 +228,95 @@ protected:
         return texts.joinIntoString (" ");
     }
 
+    /** The row of the table that shows the plug-in; void when it is not shown. */
+    juce::var findRow (const juce::String& pluginName) const
+    {
+        const auto table = driver->find (ComponentQuery::ofTypeOnly ("zarvo::PluginListComponent"));
+
+        if (const auto* rows = table["rows"].getArray())
+            for (int i = 0; i < rows->size(); ++i)
+                if ((*rows)[i]["name"].toString() == pluginName)
+                    return ComponentQuery::find (table, ComponentQuery::ofTypeOnly ("RowComp").withRole ("row")
+                                                            .where ([i] (const juce::var& node)
+                                                            {
+                                                                return node["title"].toString() == "Row " + juce::String (i + 1);
+                                                            }));
+
+        return {};
+    }
+
+    /** Ticks the plug-in's box in the "Select" column. A click may be lost while the table
+        rebuilds its rows after an earlier change, so it is repeated until the box shows ticked. */
+    bool tickRow (const juce::String& pluginName) const
+    {
+        const auto isTicked = [&] { return (bool) ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"))["toggled"]; };
+
+        for (int attempt = 0; attempt < 3 && ! isTicked(); ++attempt)
+        {
+            const auto box = ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"));
+
+            if (! box.isObject())
+                return false;
+
+            x.moveMouse (ComponentQuery::getBounds (box).getCentre());
+            juce::Thread::sleep (100);
+            x.click (ComponentQuery::getBounds (box).getCentre());
+            waitUntil (isTicked, 5000);
+        }
+
+        return isTicked();
+    }
+
+    /** Opens the plug-in's menu with the right button on its name, until `item` shows. */
+    bool openRowMenu (const juce::String& pluginName, const juce::String& item) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto row = findRow (pluginName);
+
+            if (! row.isObject())
+                return false;
+
+            // On the name, after a pause where a user's pointer would rest.
+            const juce::Point<int> name { ComponentQuery::getBounds (row).getX() + 150, ComponentQuery::getBounds (row).getCentreY() };
+            x.moveMouse (name);
+            juce::Thread::sleep (100);
+            x.rightClick (name);
+
+            if (driver->waitFor (ComponentQuery::menuItem (item), 5000).isObject())
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Waits until the stand-in (or the web site's, with `website`) has answered a page
+        request, and lets the browser show it: the page takes the keyboard focus as it loads,
+        which closes a menu that is open at that moment. */
+    static bool waitForPage (const PlivennaProcess& process, const juce::String& path, bool website = false)
+    {
+        const auto log = process.getRunFolder().getChildFile (website ? "website.log" : "standin.log");
+        const auto answered = waitUntil ([&] { return log.loadFileAsString().contains ("\"GET " + path + " "); });
+        juce::Thread::sleep (1500);
+        return answered;
+    }
+
+    /** Clicks `target` until `expected` shows; what showed, or void when it never did. */
+    juce::var clickUntil (const ComponentQuery& target, const ComponentQuery& expected) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! driver->click (target))
+                break;
+
+            if (auto shown = driver->waitFor (expected, 10000); shown.isObject())
+                return shown;
+
+        }
+
+        return driver->waitFor (expected, 1000);
+    }
+
     static ComponentQuery syncButton()  { return ComponentQuery::withText ("Sync With Zarvo").ofType ("TextButton"); }
 
     static ComponentQuery alertWithTitle (const juce::String& title)
@@ -320,15 +422,7 @@ TEST_F (PlivennaWeb, SyncShowsTheStatusesAndCountsOfTheAnswer)
     const auto report = findRequest (requests, "POST", "/myzarvo/api/v0/report");
     ASSERT_TRUE (report.isObject());
 
-    juce::StringArray reported;
-    const auto body = juce::JSON::parse (report["body"].toString());
-
-    if (const auto* products = body["products"].getArray())
-        for (const auto& product : *products)
-            reported.add (product["uid"].toString());
-
-    reported.sort (false);
-    EXPECT_EQ (reported, juce::StringArray ({ "41635631", "41635632", "41635633", "42465331", "434f4232", "5a5a0001" }));
+    EXPECT_EQ (getUids (juce::JSON::parse (report["body"].toString())), juce::StringArray ({ "41635631", "41635632", "41635633", "42465331", "434f4232", "5a5a0001" }));
     EXPECT_NE (headerOf (findRequest (requests, "GET", "/myzarvo/?a=1&s=sync&g=1001"), "Zarvo-MyToken"), "");
 
     // The statuses were stored.
@@ -432,3 +526,104 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
     EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
 }
+
+TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
+{
+    // The developer account's plug-ins (Acme Audio) newer here than in the Product Database,
+    // one the database does not know yet (under another name of the developer's, so that it has
+    // no developer record of the database and is offered for creation), and another developer's.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.3.0"),
+                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "2.1.0"),
+                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "3.2"),
+                                                makePlugin (0x41635639, "Acme Newcomer", "ACME", "1.0"),
+                                                makePlugin (0x42465331, "Wavefin", "Bluefin Sound", "1.6") }));
+    home.writeSettings (values);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, {}, {});
+    ASSERT_EQ (website.getError(), "");
+
+    const auto process = start ({}, websiteFolder);
+    const auto window = startAndLogIn (*process, "dev", "dev-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses()["Space Verb"] == "localNewer"; }, PlivennaDriver::waitMs))
+        << driver->describe();
+    EXPECT_TRUE (waitForPage (*process, "/myzarvo/?a=1&s=sync&g=1002"));
+
+    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Options").ofType ("TextButton"), ComponentQuery::menuItem ("Developer Mode")).isObject())
+        << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Developer Mode"), ComponentQuery::withText ("Update Zarvo").ofType ("TextButton")).isObject())
+        << driver->describe();
+    EXPECT_TRUE (waitForPage (*process, "/myzarvo/plv-developer-mode.php", true));
+
+    // Only the developer's own plug-ins are listed.
+    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses().size() == 4; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription();
+    EXPECT_FALSE (getShownStatuses().containsKey ("Wavefin"));
+
+    // Two of the three plug-ins whose versions are newer here are ticked.
+    ASSERT_TRUE (tickRow ("Space Verb"));
+    ASSERT_TRUE (tickRow ("Punch Comp"));
+
+    const auto question = clickUntil (ComponentQuery::withText ("Update Zarvo").ofType ("TextButton"),
+                                      alertWithTitle ("Update the Zarvo Product Database?"));
+    ASSERT_TRUE (question.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (question).joinIntoString (" ").contains ("2 selected plugins will be sent."))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        const auto statuses = getShownStatuses();
+        return statuses["Space Verb"] == "upToDate" && statuses["Punch Comp"] == "upToDate";
+    }, PlivennaDriver::waitMs)) << getShownStatuses().getDescription() << juce::JSON::toString (driver->send ("mouse"))
+                                << process->getStandInLog();
+    EXPECT_EQ (getShownStatuses()["Tape Echo"], "localNewer");
+    EXPECT_TRUE (waitForPage (*process, "/z/?updated=2"));
+
+    // The entry form of the plug-in the database does not know, from its row's menu.
+    ASSERT_TRUE (openRowMenu ("Acme Newcomer", "Create Zarvo Product Database Entry")) << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Create Zarvo Product Database Entry"),
+                             ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton")).isObject()) << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton"), alertWithTitle ("Success")).isObject())
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses()["Acme Newcomer"] != "notFound"; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto requests = getRequests (*process);
+    juce::Array<juce::var> reports;
+
+    for (const auto& request : requests)
+        if (request["path"].toString() == "/myzarvo/api/v0/report")
+            reports.add (juce::JSON::parse (request["body"].toString()));
+
+    ASSERT_EQ (reports.size(), 2) << "the sync and the update";
+    const auto update = reports[1];
+    EXPECT_TRUE (update["updateVersions"].isArray());
+    EXPECT_EQ (getUids (update), juce::StringArray ({ "41635631", "41635633" }));
+
+    const auto create = findRequest (requests, "POST", "/myzarvo/api/v0/create");
+    ASSERT_TRUE (create.isObject());
+    EXPECT_EQ (getUids (juce::JSON::parse (create["body"].toString())), juce::StringArray ({ "41635639" }));
+
+    // The developer-mode page lies on the public web site: no credential goes there.
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray());
+    const auto developerPage = findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/plv-developer-mode.php");
+    ASSERT_TRUE (developerPage.isObject()) << juce::JSON::toString (websiteRequests) << process->getStandardError()
+                                           << process->getRunFolder().getChildFile ("website.log").loadFileAsString();
+    EXPECT_EQ (headerOf (developerPage, "Host"), "www.zarvo.example");
+
+    for (const auto& request : *websiteRequests.getArray())
+    {
+        EXPECT_EQ (headerOf (request, "Zarvo-MyToken"), "") << request["path"].toString();
+    }
+}
+

@@ -155,6 +155,14 @@ void XSession::click (juce::Point<int> position) const
     sync();
 }
 
+void XSession::rightClick (juce::Point<int> position) const
+{
+    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+    XTestFakeButtonEvent (display, 3, True, CurrentTime);
+    XTestFakeButtonEvent (display, 3, False, CurrentTime);
+    sync();
+}
+
 void XSession::moveMouse (juce::Point<int> position) const
 {
     XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);

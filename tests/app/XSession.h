@@ -38,6 +38,9 @@ public:
 
     void click (juce::Point<int> screenPosition) const;
 
+    /** A click of the right button, which opens context menus. */
+    void rightClick (juce::Point<int> screenPosition) const;
+
     /** Moves the pointer only, as a user does before clicking. */
     void moveMouse (juce::Point<int> screenPosition) const;
 
