@@ -627,3 +627,30 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     }
 }
 
+TEST_F (PlivennaWeb, QuitDuringASyncEndsWithoutWaitingForTheCall)
+{
+    // The stand-in holds the report's answer far longer than the program waits at its end.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") }));
+    home.writeSettings (values);
+
+    const auto process = start ({ "--delay", "report=100" });
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    ASSERT_TRUE (driver->waitFor (ComponentQuery::ofTypeOnly ("AlertWindow").where ([] (const juce::var& node)
+    {
+        return ComponentQuery::getTexts (node).joinIntoString (" ").contains ("Syncing with Zarvo...");
+    })).isObject()) << driver->describe();
+
+    x.requestClose (window);
+
+    // Well before the answer would come: the call is left to end with the process.
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the program waited for the call";
+
+    EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/report").isObject());
+}
