@@ -8,8 +8,9 @@
 // mixes ten hanging modules among them to count false time-outs of quick files.
 //
 // Counters: perFile_ms is wall time divided by the number of files; the child
-// figures are the wall time of one scanner program run; load1 is the system's
-// one-minute load average when the benchmark ended. Only figures are printed:
+// figures are the wall time of one scanner program run; faultsPerRun is the page
+// faults of one run's processes (what a start costs on a machine where each fault
+// is dear); load1 is the system's one-minute load average when the benchmark ended. Only figures are printed:
 // the scanner's log lines go nowhere.
 
 #include "zarvo/scanner/ChildProcessRunner.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <sys/resource.h>
 
 namespace
 {
@@ -111,6 +113,28 @@ void recordLoad (benchmark::State& state)
         state.counters["load1"] = load[0];
 }
 
+/** Page faults of every child process reaped so far, and of theirs. */
+long childPageFaults()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/** The page faults of the runs between its construction and record(), per iteration. */
+class PageFaultsPerRun final
+{
+public:
+    void record (benchmark::State& state) const
+    {
+        if (state.iterations() > 0)
+            state.counters["faultsPerRun"] = (double) (childPageFaults() - atStart) / (double) state.iterations();
+    }
+
+private:
+    long atStart = childPageFaults();
+};
+
 using Containment = zarvo::ChildProcessRunner::Containment;
 
 const char* nameOf (Containment containment)
@@ -179,6 +203,7 @@ double runScannerProgram (std::span<const juce::String> arguments)
 void ProcessStartFloor (benchmark::State& state)
 {
     const ContainmentForRun containment (state, state.range (0));
+    const PageFaultsPerRun faults;
 
     for (auto _ : state)
     {
@@ -187,6 +212,7 @@ void ProcessStartFloor (benchmark::State& state)
         benchmark::DoNotOptimize (result.exitCode);
     }
 
+    faults.record (state);
     recordLoad (state);
 }
 
@@ -231,10 +257,12 @@ void ScannerProgramVersion (benchmark::State& state)
     const juce::String arguments[] = { "--version" };
 
     const ContainmentForRun containment (state, state.range (0));
+    const PageFaultsPerRun faults;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (runScannerProgram (arguments));
 
+    faults.record (state);
     recordLoad (state);
 }
 
@@ -245,10 +273,12 @@ void ScannerProgramOneBundle (benchmark::State& state)
 
     const ContainmentForRun containment (state, state.range (0));
     const juce::String arguments[] = { "vst", BundleCopies::get().bundles.front().getFullPathName() };
+    const PageFaultsPerRun faults;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (runScannerProgram (arguments));
 
+    faults.record (state);
     recordLoad (state);
 }
 

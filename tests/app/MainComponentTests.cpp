@@ -381,11 +381,37 @@ TEST (InstanceLock, OneHolderPerFolder)
     {
         InstanceLock first (settingsFolder);
         ASSERT_TRUE (first.isHeld());
-        EXPECT_FALSE (InstanceLock (settingsFolder).isHeld());
+
+        InstanceLock second (settingsFolder);
+        EXPECT_FALSE (second.isHeld());
+        EXPECT_TRUE (second.isHeldByAnother());
+        EXPECT_TRUE (second.getFailure().contains ("already running")) << second.getFailure();
+
         EXPECT_TRUE (InstanceLock (folder.getFolder().getChildFile ("Other")).isHeld());
     }
 
     EXPECT_TRUE (InstanceLock (settingsFolder).isHeld());
+}
+
+TEST (InstanceLock, AFolderThatCannotBeUsedIsNotCalledAnotherInstance)
+{
+    TemporaryFolder folder;
+
+    // A file where the settings folder should be, and a lock file that is a folder.
+    const auto notAFolder = folder.getFolder().getChildFile ("Plivenna");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto lockIsAFolder = folder.getFolder().getChildFile ("Other");
+    ASSERT_TRUE (lockIsAFolder.getChildFile (InstanceLock::fileName).createDirectory());
+
+    for (const auto& settingsFolder : { notAFolder, lockIsAFolder })
+    {
+        SCOPED_TRACE (settingsFolder.getFullPathName());
+        InstanceLock lock (settingsFolder);
+        EXPECT_FALSE (lock.isHeld());
+        EXPECT_FALSE (lock.isHeldByAnother());
+        EXPECT_TRUE (lock.getFailure().startsWith ("Plivenna cannot ")) << lock.getFailure();
+        EXPECT_FALSE (lock.getFailure().contains ("already running"));
+    }
 }
 
 TEST_F (MainComponentTest, LoginScreenLayoutAndLinks)

@@ -249,3 +249,34 @@ TEST (ScannerProgram, FlakyFixtureFailsOnceThenScans)
     EXPECT_EQ (second.exitCode, 0);
     EXPECT_TRUE (second.output.contains ("Zarvo Synth"));
 }
+
+TEST (ScannerProgram, LoadsOnlyTheRuntimeLibrariesAtStart)
+{
+    // Every run starts the program anew, and each library costs its mapping and relocation
+    // at start: JUCE's graphics and GUI modules brought the font and image libraries into
+    // every run. The loader lists what the program needs without running it.
+    const juce::String args[] = { "LD_TRACE_LOADED_OBJECTS=1", program };
+    const auto run = ChildProcessRunner::run ("/usr/bin/env", args, [] { return false; },
+                                              ChildProcessRunner::discardStandardError);
+    ASSERT_EQ (run.status, ChildProcessRunner::Result::ran) << run.error;
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const juce::StringArray runtime { "linux-vdso.so.1", "libc.so.6", "libm.so.6", "libstdc++.so.6",
+                                      "libgcc_s.so.1", "libz.so.1" };
+    auto listed = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        const auto name = juce::File (line.trim().upToFirstOccurrenceOf (" ", false, false)).getFileName();
+
+        if (name.isEmpty())
+            continue;
+
+        ++listed;
+        // The loader itself, named after the machine; a sanitizer build adds its own runtime.
+        const auto isLoaderOrSanitizer = name.matchesWildcard ("ld-linux*.so*", false) || name.matchesWildcard ("lib*san.so*", false);
+        EXPECT_TRUE (runtime.contains (name) || isLoaderOrSanitizer) << name.toStdString() << " in\n" << run.output;
+    }
+
+    EXPECT_GE (listed, 3) << run.output;
+}

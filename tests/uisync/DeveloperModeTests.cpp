@@ -208,14 +208,15 @@ TEST_F (DeveloperModeTest, UpdateSendsTheTickedShownPluginsForTheChosenSystem)
     view->setDeveloperMode (true);
     runMessagesFor (50);
     auto& combo = getBar().getOsComboBox();
-    EXPECT_EQ (combo.getText(), "Windows");
+    // The system the program runs on is chosen until the developer picks another.
+    EXPECT_EQ (combo.getText(), "Linux");
 
     ASSERT_TRUE (clickButton (getBar(), "Select All"));
     runMessagesFor (50);
     EXPECT_TRUE (find<juce::TextButton> (getBar(), "Update Zarvo")->isEnabled());
 
     const struct { const char* item; const char* sent; } choices[] = {
-        { "All", "all" }, { "macOS", "macOS" }, { "Windows", "Windows" } };
+        { "All", "all" }, { "macOS", "macOS" }, { "Windows", "Windows" }, { "Linux", "Linux" } };
 
     for (const auto& choice : choices)
     {

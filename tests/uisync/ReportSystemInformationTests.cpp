@@ -45,6 +45,22 @@ TEST (ReportSystemInformation, AMachineWithoutADisplayLeavesTheDisplayKeysOut)
         EXPECT_TRUE (info.at (key).containsOnly ("0123456789")) << key;
 }
 
+TEST (ReportSystemInformation, TheRefreshRateIsSentOnlyWhenTheDisplayKnowsIt)
+{
+    juce::Displays::Display display;
+    display.totalArea = { 0, 0, 2560, 1440 };
+    display.scale = 1.5;
+    display.dpi = 144.0;
+
+    EXPECT_EQ (ReportSystemInformation::gather (&display).count ("displayRefreshRate"), 0u);
+
+    display.verticalFrequencyHz = 59.95;
+    const auto info = ReportSystemInformation::gather (&display);
+    EXPECT_EQ (info.at ("displayRefreshRate"), "59.95");
+    EXPECT_EQ (info.at ("displayWidth"), "2560");
+    EXPECT_EQ (info.at ("displayScale"), "1.5");
+}
+
 TEST_F (ReportSystemInformationTest, TheMainDisplayIsReportedInLogicalPixels)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -53,9 +69,18 @@ TEST_F (ReportSystemInformationTest, TheMainDisplayIsReportedInLogicalPixels)
     const auto info = ReportSystemInformation::gather();
     auto expectedKeys = machineKeys;
     expectedKeys.addArray (ReportSystemInformation::getDisplayKeys());
+
+    // The refresh rate only when the display server tells it.
+    if (display->verticalFrequencyHz.has_value())
+        expectedKeys.add ("displayRefreshRate");
+
     expectedKeys.sort (false);
     EXPECT_EQ (keysOf (info), expectedKeys);
-    EXPECT_EQ (info.count ("displayRefreshRate"), 0u) << "JUCE 7.0.5 does not know it";
+
+    if (display->verticalFrequencyHz.has_value())
+    {
+        EXPECT_EQ (info.at ("displayRefreshRate"), juce::String (*display->verticalFrequencyHz));
+    }
 
     // The test screen of the Xvfb server.
     EXPECT_EQ (info.at ("displayWidth"), juce::String (display->totalArea.getWidth()));

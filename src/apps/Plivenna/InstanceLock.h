@@ -16,6 +16,12 @@ public:
     ~InstanceLock();
 
     bool isHeld() const noexcept                  { return descriptor >= 0; }
+
+    /** Another program holds the lock (as opposed to a folder or file that cannot be used). */
+    bool isHeldByAnother() const noexcept         { return heldByAnother; }
+
+    /** Why the lock is not held, for the user: another program has it, or what failed. */
+    const juce::String& getFailure() const noexcept { return failure; }
     const juce::File& getLockFile() const noexcept { return lockFile; }
 
     static constexpr const char* fileName = "Plivenna.lock";
@@ -23,6 +29,8 @@ public:
 private:
     juce::File lockFile;
     int descriptor = -1;
+    bool heldByAnother = false;
+    juce::String failure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstanceLock)
 };

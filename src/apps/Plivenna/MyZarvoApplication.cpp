@@ -54,8 +54,7 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     if (! instanceLock->isHeld())
     {
-        std::cerr << "Plivenna is already running with the settings in "
-                  << dataFolder.getFullPathName() << "; only one may run at a time." << std::endl;
+        std::cerr << instanceLock->getFailure() << std::endl;
         instanceLock.reset();
         setApplicationReturnValue (1);
         quit();

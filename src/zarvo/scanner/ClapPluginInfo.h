@@ -1,8 +1,7 @@
 #pragma once
 
+#include "zarvo/data/JucePluginDescription.h"
 #include "zarvo/scanner/ClapAbi.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <unordered_set>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "zarvo/data/JucePluginDescription.h"
 
 #include <vector>
 

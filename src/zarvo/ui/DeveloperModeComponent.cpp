@@ -10,6 +10,21 @@ namespace
 constexpr int osMacId = 1;
 constexpr int osWindowsId = 2;
 constexpr int osAllId = 3;
+constexpr int osLinuxId = 4;
+
+/** An update names the system it is sent from unless the developer picks another. */
+int getRunningSystemId()
+{
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    if ((type & juce::SystemStats::MacOSX) != 0)
+        return osMacId;
+
+    if ((type & juce::SystemStats::Linux) != 0)
+        return osLinuxId;
+
+    return osWindowsId;
+}
 constexpr int controlHeight = 28;
 } // namespace
 
@@ -34,7 +49,8 @@ PluginViewComponent::DeveloperModeComponent::DeveloperModeComponent (PluginViewC
     osComboBox.addItem ("macOS", osMacId);
     osComboBox.addItem ("Windows", osWindowsId);
     osComboBox.addItem ("All", osAllId);
-    osComboBox.setSelectedId (osWindowsId, juce::dontSendNotification);
+    osComboBox.addItem ("Linux", osLinuxId);
+    osComboBox.setSelectedId (getRunningSystemId(), juce::dontSendNotification);
     addAndMakeVisible (osComboBox);
 
     osLabel.setText ("OS: ", juce::dontSendNotification);
@@ -87,6 +103,7 @@ MyZarvoApi::UpdateOs PluginViewComponent::DeveloperModeComponent::getSelectedOs(
     {
         case osMacId:       return MyZarvoApi::UpdateOs::macOS;
         case osWindowsId:   return MyZarvoApi::UpdateOs::Windows;
+        case osLinuxId:     return MyZarvoApi::UpdateOs::Linux;
         default:            return MyZarvoApi::UpdateOs::all;
     }
 }

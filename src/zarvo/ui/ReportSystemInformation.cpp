@@ -27,9 +27,12 @@ ReportSystemInformation::Map ReportSystemInformation::gather (const juce::Displa
     info["physicalMemory"] = juce::String (Stats::getMemorySizeInMegabytes());
     info["is64bit"] = Stats::isOperatingSystem64Bit() ? "true" : "false";
 
-    // JUCE 7.0.5 does not know the refresh rate, so "displayRefreshRate" is never sent.
     if (mainDisplay != nullptr)
     {
+        // Known only where the windowing system tells it (XRandR on X11).
+        if (mainDisplay->verticalFrequencyHz.has_value())
+            info["displayRefreshRate"] = juce::String (*mainDisplay->verticalFrequencyHz);
+
         info["displayScale"] = juce::String (mainDisplay->scale);
         info["displayDpi"] = juce::String (mainDisplay->dpi);
         info["displayWidth"] = juce::String (mainDisplay->totalArea.getWidth());
