@@ -110,7 +110,29 @@ juce::String PlivennaDriver::describe() const
     if (! lastTree.isObject())
         return "(the program never answered)";
 
-    return "the program showed: " + ComponentQuery::getTexts (lastTree).joinIntoString (" | ").substring (0, 4000);
+    juce::String text ("the program showed: " + ComponentQuery::getTexts (lastTree).joinIntoString (" | ").substring (0, 4000));
+
+    juce::StringArray modal;
+
+    if (const auto* components = lastTree["modal"].getArray())
+        for (const auto& component : *components)
+            modal.add (component.toString());
+
+    text << "\nmodal: " << (modal.isEmpty() ? juce::String ("nothing") : modal.joinIntoString (", "));
+
+    const auto mouse = send ("mouse", 2000);
+
+    if (const auto* events = mouse["mouseEvents"].getArray())
+    {
+        juce::StringArray lines;
+
+        for (const auto& event : *events)
+            lines.add (event.toString());
+
+        text << "\nthe last mouse presses and releases it received: " << lines.joinIntoString (", ");
+    }
+
+    return text + "\n" + x.describePointer();
 }
 
 } // namespace zarvo::test

@@ -50,7 +50,8 @@ public:
     /** What the program shows now, all texts of the tree in order. */
     juce::StringArray getTexts() const;
 
-    /** The last tree received, shortened, for a failed test's message. */
+    /** The last tree received, shortened, and the last mouse presses and releases that the
+        program received, for a failed test's message. */
     juce::String describe() const;
 
     const XSession& getSession() const noexcept     { return x; }

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -80,6 +79,39 @@ juce::String PlivennaHome::getLogText() const
     return logs.getLast().loadFileAsString();
 }
 
+namespace
+{
+/** The NUL-separated entries of a file of /proc. Those files tell no size, so they are read to
+    their end; a process may end while it is read, and its files then fail to read (C++ streams
+    would throw), which reads as whatever came before. */
+juce::StringArray readProcessEntries (const std::string& path)
+{
+    std::string data;
+
+    if (const auto descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC); descriptor >= 0)
+    {
+        char buffer[4096];
+
+        for (ssize_t numRead; (numRead = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+            data.append (buffer, (size_t) numRead);
+
+        ::close (descriptor);
+    }
+
+    std::replace (data.begin(), data.end(), '\0', '\n');
+
+    juce::StringArray entries;
+    entries.addTokens (juce::String::fromUTF8 (data.data(), (int) data.size()), "\n", {});
+    entries.removeEmptyStrings();
+    return entries;
+}
+} // namespace
+
+juce::StringArray PlivennaHome::getCommandLine (const juce::String& pid)
+{
+    return readProcessEntries ("/proc/" + pid.toStdString() + "/cmdline");
+}
+
 juce::StringArray PlivennaHome::findProcessesOfThisHome() const
 {
     namespace fs = std::filesystem;
@@ -87,18 +119,7 @@ juce::StringArray PlivennaHome::findProcessesOfThisHome() const
     juce::StringArray found;
     const auto homeEntry = "HOME=" + getHome().getFullPathName();
     const auto homeFolder = getHome().getFullPathName() + "/";
-
-    // Files of /proc tell no size, so they are read to their end.
-    const auto readEntries = [] (const fs::path& file)
-    {
-        std::ifstream in (file, std::ios::binary);
-        std::string data ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        std::replace (data.begin(), data.end(), '\0', '\n');
-
-        juce::StringArray entries;
-        entries.addTokens (juce::String::fromUTF8 (data.data(), (int) data.size()), "\n", {});
-        return entries;
-    };
+    const auto readEntries = [] (const fs::path& file) { return readProcessEntries (file.string()); };
 
     std::error_code error;
 

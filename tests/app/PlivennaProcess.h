@@ -40,6 +40,9 @@ public:
         line (pid and program file name). */
     juce::StringArray findProcessesOfThisHome() const;
 
+    /** The arguments of a running process (its program first); empty once it has ended. */
+    static juce::StringArray getCommandLine (const juce::String& pid);
+
     /** Settings for local development against the stand-in on the local root. */
     static juce::StringPairArray localDevelopmentSettings();
 

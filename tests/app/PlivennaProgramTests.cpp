@@ -1,7 +1,8 @@
-// The program itself, as a user meets it: build/bin/Plivenna in a private network namespace
-// with the web service stand-in on its local development root, driven through real pointer
-// and key events under Xvfb.
+// The program itself, as a user meets it: build/bin/Plivenna (or its test build, where a test
+// reads what the window shows) in a private network namespace with the web service stand-in
+// on its local development root, driven through real pointer and key events under Xvfb.
 
+#include "PlivennaDriver.h"
 #include "PlivennaProcess.h"
 #include "XSession.h"
 
@@ -160,18 +161,27 @@ TEST_F (PlivennaProgram, LogsInWithTheDemoAccount)
     EXPECT_TRUE (routes.contains ("POST /myzarvo/api/v0/login")) << routes.joinIntoString (", ");
 }
 
-TEST_F (PlivennaProgram, WithoutWebServiceTheLoginFailsAndTheWindowStaysResponsive)
+TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
 {
     home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+    PlivennaProcess process (home, PlivennaProcess::WebService::none, PlivennaProcess::Program::underTest);
+    PlivennaDriver driver (x, process.getRemoteFolder());
 
     const auto window = waitForWindow();
     ASSERT_NE (window, 0u) << process.getStandardError();
 
     logIn (window, "demo", "demo-password");
-    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("login-without-web-service.png"), *x.getBounds (window));
 
-    // The window answers the close request once the failed login has returned.
+    const auto message = driver.waitFor (ComponentQuery::withId (LoginComponent::errorId)
+                                             .where ([] (const juce::var& label) { return label["text"].toString().isNotEmpty(); }));
+    ASSERT_TRUE (message.isObject()) << driver.describe();
+    EXPECT_EQ (message["text"].toString(), "Failed to open a connection to the Zarvo server, check your internet connection.");
+    x.saveScreenshot (getPictureFolder().getChildFile ("login-without-web-service.png"));
+
+    // Still the login screen, and it answers the close request.
+    EXPECT_TRUE (driver.find (ComponentQuery::withText ("Login").ofType ("TextButton")).isObject());
+    EXPECT_FALSE (driver.find (ComponentQuery::withText ("Scan Plugins")).isObject());
+
     EXPECT_EQ (close (process, window), std::optional<int> (0));
     EXPECT_FALSE (home.getLogText().contains ("Login success: "));
     EXPECT_EQ (home.readSettings()->getValue ("config"), "");

@@ -94,6 +94,23 @@ struct ScanFixtures
                                               "</Product></ProductHints>";
 };
 
+/** Whether a scanner program of this home runs on a file whose path holds the text. */
+bool isScanning (const PlivennaHome& home, const juce::String& file)
+{
+    for (const auto& process : home.findProcessesOfThisHome())
+    {
+        if (! process.endsWith (" ZarvoPluginScanner"))
+            continue;
+
+        const auto commandLine = PlivennaHome::getCommandLine (process.upToFirstOccurrenceOf (" ", false, false));
+
+        if (commandLine.joinIntoString (" ").contains (file))
+            return true;
+    }
+
+    return false;
+}
+
 juce::StringArray namesOf (const juce::var& list)
 {
     juce::StringArray names;
@@ -217,6 +234,12 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
     ASSERT_TRUE (driver->waitFor (firstScanPanel()).isObject()) << driver->describe();
     EXPECT_EQ ((int) pluginTable()["numRows"], 0);
 
+    // The page of the browser is a window of its helper inside ours.
+    const auto page = driver->waitFor (ComponentQuery::ofTypeOnly ("juce::XEmbedComponent"));
+    ASSERT_TRUE (page.isObject()) << driver->describe();
+    const auto inPage = ComponentQuery::getBounds (page).getCentre();
+    ASSERT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) != window; }, 10000)) << x.describePointer();
+
     scanAll();
 
     ASSERT_TRUE (driver->waitFor (scanStrip()).isObject()) << driver->describe();
@@ -224,13 +247,18 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
 
     const auto report = driver->waitFor (scanReport());
     ASSERT_TRUE (report.isObject()) << driver->describe() << home.getLogText();
+
+    // The report covers the whole window: the browser's page is not left on top of it.
+    EXPECT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) == window; }, 10000));
     x.saveScreenshot (getPictureFolder().getChildFile ("scan-report.png"));
 
     // The errors: the crashing modules failed, the hanging one timed out, and the CLAP module
     // that names one plug-in twice has its duplicate; nothing else.
     std::map<juce::String, juce::String> errors;
 
-    if (const auto* rows = ComponentQuery::find (report, ComponentQuery::ofTypeOnly ("zarvo::PluginErrorsComponent"))["rows"].getArray())
+    const auto errorsTable = ComponentQuery::find (report, ComponentQuery::ofTypeOnly ("zarvo::PluginErrorsComponent"));
+
+    if (const auto* rows = errorsTable["rows"].getArray())
         for (const auto& row : *rows)
             errors[juce::File (row["file"].toString()).getFileName()] = row["error"].toString();
 
@@ -263,6 +291,9 @@ TEST_F (PlivennaScan, ScansAllFormatsShowsTheReportWithItsErrorsAndListsTheGoodP
     EXPECT_EQ (formats, (std::set<juce::String> { "VST3", "CLAP", "Kontakt" }));
     EXPECT_FALSE (driver->find (firstScanPanel()).isObject());
     EXPECT_FALSE (driver->find (scanStrip()).isObject());
+
+    // And the page is back beside the table.
+    EXPECT_TRUE (waitUntil ([&] { return x.getInnermostWindowAt (inPage) != window; }, 10000));
 
     EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
 
@@ -299,8 +330,7 @@ TEST_F (PlivennaScan, QuitDuringAScanEndsEverythingAndKeepsTheListScannedBefore)
     {
         return ComponentQuery::getTexts (strip).joinIntoString (" ").contains ("VST3");
     })).isObject()) << driver->describe();
-    ASSERT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().joinIntoString (" ").contains ("ZarvoPluginScanner"); }))
-        << home.findProcessesOfThisHome().joinIntoString (", ");
+    ASSERT_TRUE (waitUntil ([&] { return isScanning (home, "ZarvoHang"); })) << home.findProcessesOfThisHome().joinIntoString (", ");
     juce::Thread::sleep (500);
 
     // The quit ends the scanner at once rather than after the scan's time-out.
@@ -382,28 +412,4 @@ TEST_F (PlivennaScan, AfterARestartTheListTheWindowPositionAndTheFormatFilterAre
     EXPECT_TRUE (all.isObject()) << driver->describe();
 
     EXPECT_EQ (close (*again, window), std::optional<int> (0)) << again->getStandardError();
-}
-
-TEST_F (PlivennaScan, WithoutWebServiceTheLoginShowsTheConnectionMessage)
-{
-    home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    auto process = start (PlivennaProcess::WebService::none);
-
-    const auto window = waitForWindow (ComponentQuery::withId ("username"));
-    ASSERT_NE (window, 0u) << process->getStandardError();
-
-    logIn ("demo", "demo-password");
-
-    const auto message = driver->waitFor (ComponentQuery::withId ("loginError")
-                                              .where ([] (const juce::var& label) { return label["text"].toString().isNotEmpty(); }));
-    ASSERT_TRUE (message.isObject()) << driver->describe();
-    EXPECT_EQ (message["text"].toString(), "Failed to open a connection to the Zarvo server, check your internet connection.");
-    x.saveScreenshot (getPictureFolder().getChildFile ("login-connection-message.png"));
-
-    // Still the login screen, and it answers.
-    EXPECT_TRUE (driver->find (ComponentQuery::withText ("Login").ofType ("TextButton")).isObject());
-    EXPECT_FALSE (driver->find (scanButton()).isObject());
-
-    EXPECT_EQ (close (*process, window), std::optional<int> (0));
-    EXPECT_FALSE (home.getLogText().contains ("Login success: "));
 }

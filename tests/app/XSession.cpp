@@ -128,6 +128,52 @@ std::optional<juce::Rectangle<int>> XSession::getBounds (unsigned long window) c
     return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
 }
 
+unsigned long XSession::getInnermostWindowAt (juce::Point<int> position) const
+{
+    const auto root = DefaultRootWindow (display);
+    Window window = root, child = 0;
+    int x = 0, y = 0;
+
+    // Each step names the mapped child that holds the point, until there is none.
+    while (XTranslateCoordinates (display, root, window, position.x, position.y, &x, &y, &child) && child != 0)
+        window = child;
+
+    return window == root ? 0 : window;
+}
+
+juce::String XSession::describePointer() const
+{
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (! XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
+        return "the pointer is on another screen";
+
+    juce::String text ("the pointer is at " + juce::String (rootX) + ", " + juce::String (rootY));
+
+    if (mask != 0)
+        text << " with buttons or keys down (" << (int) mask << ")";
+
+    // Down to the innermost window: embedded windows of other programs lie inside ours.
+    for (auto window = child; window != 0;)
+    {
+        text << " over window 0x" << juce::String::toHexString ((juce::int64) window) << " " << getTitle (display, window).quoted();
+
+        if (const auto bounds = getBounds (window))
+            text << " at " << bounds->toString();
+
+        Window next = 0;
+
+        if (! XQueryPointer (display, window, &rootReturn, &next, &rootX, &rootY, &x, &y, &mask))
+            break;
+
+        window = next;
+    }
+
+    return text;
+}
+
 void XSession::move (unsigned long window, juce::Point<int> topLeft) const
 {
     XMoveWindow (display, window, topLeft.x, topLeft.y);
@@ -153,6 +199,28 @@ void XSession::click (juce::Point<int> position) const
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     sync();
+    wakeUp();
+}
+
+void XSession::wakeUp() const
+{
+    // JUCE reads X events when its connection becomes readable. Events that arrive while the
+    // program waits for the answer to a request of its own (its menus ask for the pointer's
+    // position 20 times a second) are read into Xlib's queue with that answer, and then wait
+    // there until the next event comes in. A small move of the pointer, as any user makes,
+    // is that next event.
+    juce::Thread::sleep (50);
+
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
+    {
+        XTestFakeMotionEvent (display, -1, rootX + 1, rootY, CurrentTime);
+        XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+        sync();
+    }
 }
 
 void XSession::rightClick (juce::Point<int> position) const
@@ -198,11 +266,14 @@ void XSession::type (const juce::String& text) const
         const bool shift = XkbKeycodeToKeysym (display, code, 0, 0) != keysym;
         key (keysym, shift);
     }
+
+    wakeUp();
 }
 
 void XSession::pressReturn() const
 {
     key (XK_Return, false);
+    wakeUp();
 }
 
 juce::Image XSession::grab() const

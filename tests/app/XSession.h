@@ -30,12 +30,22 @@ public:
     /** Where the window lies on the screen; empty when it is gone. */
     std::optional<juce::Rectangle<int>> getBounds (unsigned long window) const;
 
+    /** The innermost mapped window at the screen position: a top-level window, or a window
+        inside it, such as one that another program embeds there. 0 over the bare screen. */
+    unsigned long getInnermostWindowAt (juce::Point<int> screenPosition) const;
+
+    /** The title (or, without one, the id) of the top-level window under the pointer and the
+        pointer's position, for messages. */
+    juce::String describePointer() const;
+
     /** What a window manager does when the user drags the window. */
     void move (unsigned long window, juce::Point<int> topLeft) const;
 
     /** What a window manager sends when the user clicks the close button. */
     void requestClose (unsigned long window) const;
 
+    /** Input ends with a small move of the pointer, so that the program reads it at once
+        (see `wakeUp`). */
     void click (juce::Point<int> screenPosition) const;
 
     /** A click of the right button, which opens context menus. */
@@ -64,6 +74,7 @@ public:
 
 private:
     juce::Image grab() const;
+    void wakeUp() const;
     void key (unsigned long keysym, bool shift) const;
 
     ::_XDisplay* display = nullptr;

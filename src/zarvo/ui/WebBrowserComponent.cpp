@@ -49,11 +49,32 @@ WebBrowserComponent::WebBrowserComponent (const Options& options, ExternalUrlCal
 
     DBG ("WebBrowserComponent: using data directory: " << folder.getFullPathName());
 
+    showingWatcher = std::make_unique<ShowingWatcher> (*this);
     startHelper (options);
 }
 
+/** Tells the browser when it starts or stops showing, also when one of its parents is hidden
+    or shown. */
+class WebBrowserComponent::ShowingWatcher final : public juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowingWatcher (WebBrowserComponent& browserToWatch)
+        : juce::ComponentMovementWatcher (&browserToWatch), browser (browserToWatch)
+    {
+    }
+
+    void componentMovedOrResized (bool, bool) override  {}
+    void componentPeerChanged() override                { browser.updateEmbeddedWindowAttachment(); }
+    void componentVisibilityChanged() override          { browser.updateEmbeddedWindowAttachment(); }
+
+private:
+    WebBrowserComponent& browser;
+};
+
 WebBrowserComponent::~WebBrowserComponent()
 {
+    showingWatcher.reset();
+
     // The embedded window goes before the program that owns it.
     retireEmbeddedWindow();
     process.reset();
@@ -259,8 +280,28 @@ void WebBrowserComponent::embedWindow (const juce::String& windowId)
     }
 
     embedded = std::make_unique<juce::XEmbedComponent> ((unsigned long) id, true, false);
-    addAndMakeVisible (*embedded);
-    resized();
+    embedded->setVisible (true);
+    updateEmbeddedWindowAttachment();
+}
+
+void WebBrowserComponent::updateEmbeddedWindowAttachment()
+{
+    if (embedded == nullptr)
+        return;
+
+    // JUCE's embedding unmaps the page's window only when it loses its peer: off screen, the
+    // component is taken out of this one; on screen again, it gets its peer back.
+    const auto attached = embedded->getParentComponent() == this;
+
+    if (isShowing() && ! attached)
+    {
+        addChildComponent (*embedded);
+        resized();
+    }
+    else if (! isShowing() && attached)
+    {
+        removeChildComponent (embedded.get());
+    }
 }
 
 void WebBrowserComponent::retireEmbeddedWindow()
@@ -274,7 +315,10 @@ void WebBrowserComponent::retireEmbeddedWindow()
     // before a deletion posted now. Should the message loop never run again, the object is
     // left to the end of the process.
     embedded->removeClient();
-    removeChildComponent (embedded.get());
+
+    if (embedded->getParentComponent() == this)
+        removeChildComponent (embedded.get());
+
     juce::MessageManager::callAsync ([retired = embedded.release()] { delete retired; });
 }
 

@@ -19,7 +19,10 @@ class WebViewProcess;
     folder. Every navigation of the page waits for `pageAboutToLoad`: addresses outside
     the allow-list (see `NavigationAllowList`) are not loaded and go to `onExternalUrl`.
     Requests for a new window load in this component. When the helper cannot start, or
-    ends, the component shows a short message in its place.
+    ends, the component shows a short message in its place. The page's window is a window of
+    another program, which JUCE does not hide with its components: it is taken off the
+    program's window while this component is not showing (a screen stacked over the view
+    hides the view), and put back when it shows again.
 */
 class WebBrowserComponent : public juce::Component
 {
@@ -109,10 +112,14 @@ private:
     void embedWindow (const juce::String& windowId);
     void showUnavailable (const juce::String& message, const juce::String& reason);
     void retireEmbeddedWindow();
+    void updateEmbeddedWindowAttachment();
     void sendCommand (const char* verb, juce::StringArray fields = {});
 
     std::unique_ptr<WebViewProcess> process;
     std::unique_ptr<juce::XEmbedComponent> embedded;
+
+    class ShowingWatcher;
+    std::unique_ptr<ShowingWatcher> showingWatcher;
     juce::String unavailableMessage;
     juce::String lastRefusedUrl;
     juce::uint32 lastRefusedTime = 0;

@@ -225,8 +225,15 @@ juce::var ComponentTree::describeDesktop()
         if (auto* component = desktop.getComponent (i))
             windows.add (describe (*component));
 
+    juce::Array<juce::var> modal;
+
+    for (int i = 0; i < juce::Component::getNumCurrentlyModalComponents(); ++i)
+        if (auto* component = juce::Component::getCurrentlyModalComponent (i))
+            modal.add (getTypeName (*component) + " " + component->getName().quoted());
+
     auto object = std::make_unique<juce::DynamicObject>();
     object->setProperty ("windows", windows);
+    object->setProperty ("modal", modal);
     return juce::var (object.release());
 }
 

@@ -29,7 +29,8 @@ namespace zarvo::test
 class ComponentTree final
 {
 public:
-    /** {"windows": [top-level components, in the desktop's order]} */
+    /** {"windows": [top-level components, in the desktop's order],
+         "modal": [type and name of each modal component, the topmost first]} */
     static juce::var describeDesktop();
 
     static juce::var describe (juce::Component& component);
