@@ -145,14 +145,15 @@ protected:
         }
     }
 
-    std::unique_ptr<PlivennaProcess> start (PlivennaProcess::WebService service = PlivennaProcess::WebService::standIn)
+    /** The test build with the stand-in, and the driver of its remote. */
+    std::unique_ptr<PlivennaProcess> start()
     {
-        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::underTest);
+        auto process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::underTest);
         driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
         return process;
     }
 
-    /** The program's window once it is mapped, answers its remote and shows something. */
+    /** The program's window, once the program shows `shown` through its remote. */
     unsigned long waitForWindow (const ComponentQuery& shown)
     {
         if (! driver->waitFor (shown).isObject())
