@@ -157,10 +157,17 @@ juce::File PlivennaProcess::getProgram (Program program)
     return juce::File (program == Program::underTest ? ZARVO_APP_PROGRAM_UNDER_TEST : ZARVO_APP_PROGRAM);
 }
 
-PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, Program program)
+PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, Program program,
+                                  const juce::StringArray& standInArguments, const juce::File& websiteFolder)
 {
     runFolder = home.getHome().getChildFile ("runs").getNonexistentChildFile ("run", {}, false);
     runFolder.createDirectory();
+
+    if (! standInArguments.isEmpty())
+        runFolder.getChildFile ("standin-arguments").replaceWithText (standInArguments.joinIntoString ("\n") + "\n", false, false, "\n");
+
+    if (websiteFolder.isDirectory())
+        websiteFolder.createSymbolicLink (runFolder.getChildFile ("website"), false);
 
     const auto homePath = home.getHome().getFullPathName();
 
@@ -257,6 +264,11 @@ juce::String PlivennaProcess::getStandInLog() const
 juce::var PlivennaProcess::getStandInRequests() const
 {
     return juce::JSON::parse (runFolder.getChildFile ("requests.json").loadFileAsString());
+}
+
+juce::var PlivennaProcess::getWebsiteRequests() const
+{
+    return juce::JSON::parse (runFolder.getChildFile ("website-requests.json").loadFileAsString());
 }
 
 } // namespace zarvo::test

@@ -63,7 +63,11 @@ public:
     /** The program itself, or its test build with the read-only remote (see PlivennaDriver). */
     enum class Program { plivenna, underTest };
 
-    PlivennaProcess (const PlivennaHome& home, WebService service, Program program = Program::plivenna);
+    /** `standInArguments`: options for the stand-in (see its README), such as "--delay".
+        `websiteFolder`: the files that stand in for the maker's web site (see
+        `WebsiteStandIn`); none by default. */
+    PlivennaProcess (const PlivennaHome& home, WebService service, Program program = Program::plivenna,
+                     const juce::StringArray& standInArguments = {}, const juce::File& websiteFolder = {});
 
     /** Kills what is left of the run (the program, the stand-in) when the test failed. */
     ~PlivennaProcess();
@@ -80,6 +84,9 @@ public:
 
     /** What the stand-in received, available after the program's end. */
     juce::var getStandInRequests() const;
+
+    /** What the stand-in of the maker's web site received, likewise. */
+    juce::var getWebsiteRequests() const;
 
     /** Folder of this run's files. */
     const juce::File& getRunFolder() const noexcept { return runFolder; }

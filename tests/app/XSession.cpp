@@ -223,6 +223,14 @@ void XSession::wakeUp() const
     }
 }
 
+void XSession::rightClick (juce::Point<int> position) const
+{
+    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+    XTestFakeButtonEvent (display, 3, True, CurrentTime);
+    XTestFakeButtonEvent (display, 3, False, CurrentTime);
+    sync();
+}
+
 void XSession::moveMouse (juce::Point<int> position) const
 {
     XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);

@@ -48,6 +48,9 @@ public:
         (see `wakeUp`). */
     void click (juce::Point<int> screenPosition) const;
 
+    /** A click of the right button, which opens context menus. */
+    void rightClick (juce::Point<int> screenPosition) const;
+
     /** Moves the pointer only, as a user does before clicking. */
     void moveMouse (juce::Point<int> screenPosition) const;
 

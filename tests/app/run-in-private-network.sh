@@ -5,9 +5,15 @@
 #
 #   run-in-private-network.sh <folder> <standin.py|none> <program> [arguments...]
 #
-# The stand-in's output goes to <folder>/standin.log; when the program ends, the requests
+# The stand-in takes the options of <folder>/standin-arguments (one per line) when that file
+# exists. Its output goes to <folder>/standin.log; when the program ends, the requests
 # that the stand-in received are written to <folder>/requests.json and it is stopped. The
 # program's standard error goes to <folder>/stderr.txt. The exit status is the program's.
+#
+# When <folder>/website is a folder, the maker's web site is stood in for as well, in a
+# private mount namespace: its "hosts" and "ca-certificates.crt" take the place of the
+# system's, and a second stand-in listens on port 443 with the options of its "arguments"
+# (--tls-cert and --tls-key among them); what it received goes to <folder>/website-requests.json.
 #
 # X clients inside reach the display through its socket file: the abstract socket of the
 # X server belongs to the outer network namespace.
@@ -32,19 +38,44 @@ shift 2
 
 ip link set lo up
 
-standin_pid=
-if [[ "$standin" != none ]]; then
-    python3 "$standin" --port 80 > "$folder/standin.out" 2> "$folder/standin.log" &
-    standin_pid=$!
+website="$folder/website"
+if [[ -d "$website" ]]; then
+    # The mounts are private to this namespace (unshare's default propagation).
+    mount --bind "$website/hosts" /etc/hosts || exit 96
+    mount --bind "$website/ca-certificates.crt" /etc/ssl/certs/ca-certificates.crt || exit 96
+fi
+
+# Starts a stand-in in the background: <port> <output name> [options...]; sets started_pid.
+start_standin() {
+    local port=$1 name=$2
+    shift 2
+    python3 "$standin" --port "$port" "$@" > "$folder/$name.out" 2> "$folder/$name.log" &
+    started_pid=$!
     # Ready once it says where it listens.
-    until grep -q "^listening on" "$folder/standin.out" 2>/dev/null; do
-        if ! kill -0 "$standin_pid" 2>/dev/null; then
+    until grep -q "^listening on" "$folder/$name.out" 2>/dev/null; do
+        if ! kill -0 "$started_pid" 2>/dev/null; then
             echo "the stand-in did not start:" >&2
-            cat "$folder/standin.log" >&2
+            cat "$folder/$name.log" >&2
             exit 97
         fi
         sleep 0.05
     done
+}
+
+standin_pid= website_pid=
+if [[ "$standin" != none ]]; then
+    standin_arguments=()
+    if [[ -f "$folder/standin-arguments" ]]; then
+        mapfile -t standin_arguments < "$folder/standin-arguments"
+    fi
+    start_standin 80 standin "${standin_arguments[@]}"
+    standin_pid=$started_pid
+
+    if [[ -d "$website" ]]; then
+        mapfile -t website_arguments < "$website/arguments"
+        start_standin 443 website "${website_arguments[@]}"
+        website_pid=$started_pid
+    fi
 fi
 
 "$@" 2> "$folder/stderr.txt" &
@@ -63,6 +94,20 @@ with urllib.request.urlopen("http://127.0.0.1/_standin/requests", timeout=30) as
 PY
     kill -TERM "$standin_pid"
     wait "$standin_pid"
+fi
+
+if [[ -n "$website_pid" ]]; then
+    python3 - "$folder/website-requests.json" <<'PY'
+import ssl, sys, urllib.request
+# The certificate names the web site's host, not this address; only the records are read.
+context = ssl.create_default_context()
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+with urllib.request.urlopen("https://127.0.0.1/_standin/requests", timeout=30, context=context) as answer:
+    open(sys.argv[1], "wb").write(answer.read())
+PY
+    kill -TERM "$website_pid"
+    wait "$website_pid"
 fi
 
 exit "$status"

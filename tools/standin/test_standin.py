@@ -11,9 +11,13 @@ import http.client
 import json
 import queue
 import re
+import shutil
+import ssl
 import subprocess
 import sys
+import tempfile
 import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -50,7 +54,7 @@ def start_standin(*args):
     except queue.Empty:
         proc.kill()
         raise RuntimeError("stand-in did not start: " + "".join(errors))
-    match = re.fullmatch(r"listening on http://127\.0\.0\.1:(\d+)\n", ready)
+    match = re.fullmatch(r"listening on https?://127\.0\.0\.1:(\d+)\n", ready)
     if not match:
         proc.kill()
         raise RuntimeError(f"unexpected first line {ready!r}: " + "".join(errors))
@@ -502,6 +506,59 @@ class CommandLineAndVersionTest(unittest.TestCase):
                              capture_output=True, text=True, timeout=30)
         self.assertEqual(run.returncode, 2)
         self.assertIn("config.json", run.stderr)
+
+    def test_delayed_route(self):
+        proc, port, stderr = start_standin("--data", FIXTURES, "--delay", "report=1.5")
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            conn.request("POST", API + "report", body=b"{}")
+            started = time.monotonic()
+            answer = conn.getresponse()
+            answer.read()
+            # Received at once (recorded), answered only after the delay.
+            self.assertGreaterEqual(time.monotonic() - started, 1.4)
+            self.assertEqual(answer.status, 401)
+            conn.close()
+        finally:
+            stop_standin(proc)
+
+    def test_https_and_downloads(self):
+        with tempfile.TemporaryDirectory() as folder:
+            folder = Path(folder)
+            shutil.copytree(FIXTURES, folder / "data")
+            (folder / "data" / "downloads").mkdir()
+            (folder / "data" / "downloads" / "Setup-1.0.run").write_bytes(b"#!/bin/sh\nexit 0\n")
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", str(folder / "key.pem"), "-out", str(folder / "cert.pem")],
+                           check=True, capture_output=True, timeout=60)
+            proc, port, stderr = start_standin("--data", str(folder / "data"), "--tls-cert", str(folder / "cert.pem"),
+                                               "--tls-key", str(folder / "key.pem"))
+            try:
+                context = ssl.create_default_context(cafile=str(folder / "cert.pem"))
+                for path, status, body in (("/downloads/Setup-1.0.run", 200, b"#!/bin/sh\nexit 0\n"),
+                                           ("/downloads/Other.run", 404, None),
+                                           ("/downloads/..%2Fconfig.json", 404, None),
+                                           ("/downloads/.hidden", 404, None)):
+                    with self.subTest(path=path):
+                        conn = http.client.HTTPSConnection("127.0.0.1", port, timeout=10, context=context)
+                        conn.request("GET", path)
+                        answer = conn.getresponse()
+                        data = answer.read()
+                        self.assertEqual(answer.status, status)
+                        if body is not None:
+                            self.assertEqual(data, body)
+                        conn.close()
+            finally:
+                stop_standin(proc)
+
+    def test_bad_delays_are_refused(self):
+        for delay in ("config=1", "report", "report=-1", "report=x", "report=4000"):
+            with self.subTest(delay=delay):
+                run = subprocess.run([sys.executable, str(SCRIPT), "--port", "0", "--delay", delay],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("--delay", run.stderr)
 
     def test_version_comparison(self):
         cases = [  # (a, b, expected sign of a - b)

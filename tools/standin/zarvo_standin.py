@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Local stand-in of the Zarvo web service ("MyZarvo") for developing and testing Plivenna.
 
-It serves, on the loopback interface only and over plain HTTP:
+It serves, on the loopback interface only and over plain HTTP (HTTPS with a test's own
+certificate, --tls-cert):
 
 * the web API under /myzarvo/api/v0/: "config" (GET), "login", "report" and "create" (POST);
 * the portal pages that Plivenna opens in its browser (home, /myzarvo/, /z/, /product/...,
   help, developer mode, register and forgotten password) as plain HTML;
+* the files of the data folder's downloads/ under /downloads/, as the installer addresses
+  of the "config" answer name them;
 * stand-in-only routes under /_standin/ that expose the requests received, for tests that
   check what went over the wire.
 
@@ -30,6 +33,7 @@ import secrets
 import signal
 import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -42,6 +46,7 @@ from urllib.parse import parse_qs, quote, unquote, urlsplit
 
 API_PREFIX = "/myzarvo/api/v0/"
 STANDIN_PREFIX = "/_standin/"
+DOWNLOADS_PREFIX = "/downloads/"
 DEFAULT_DATA_DIR = Path(__file__).resolve().parent / "data"
 DEFAULT_TOKEN_TTL = 30 * 24 * 3600  # the client never refreshes its token
 MAX_BODY_BYTES = 16 * 1024 * 1024
@@ -765,6 +770,11 @@ class Handler(BaseHTTPRequestHandler):
         return self.server.service  # type: ignore[attr-defined]
 
     def setup(self):
+        if isinstance(self.request, ssl.SSLSocket):
+            # Here, in the connection's own thread: one client that never completes its
+            # handshake cannot hold up the others.
+            self.request.settimeout(30)
+            self.request.do_handshake()
         super().setup()
         # Headers and body go out in two writes; without this, Nagle's algorithm and the
         # peer's delayed acknowledgement add some 40 ms to every answer.
@@ -868,6 +878,10 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != methods[route]:
             self._send_error_json(405, f"Method {self.command} not allowed for \"{route}\"; use {methods[route]}")
             return
+        delay = self.server.delays.get(route, 0.0)  # type: ignore[attr-defined]
+        if delay > 0:
+            # A slow service, for tests of what the program does while it waits.
+            time.sleep(delay)
         try:
             if route == "config":
                 with svc.lock:
@@ -893,7 +907,18 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- pages --------------------------------------------------------------
 
+    def _download(self, path: str) -> None:
+        name = unquote(path[len(DOWNLOADS_PREFIX):])
+        folder = self.service.data_dir / "downloads"
+        if not re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._-]*", name) or not (folder / name).is_file():
+            self._send_html(404, render_page("Not found", "<p>There is no such download.</p>", None, "/help/"))
+            return
+        self._send(200, "application/octet-stream", (folder / name).read_bytes())
+
     def _page(self, path: str, query: str) -> None:
+        if self.command == "GET" and path.startswith(DOWNLOADS_PREFIX):
+            self._download(path)
+            return
         if self.command != "GET":
             self._send_html(405, render_page("Method not allowed", "<p>Pages are read with GET.</p>", None, "/help/"))
             return
@@ -923,11 +948,15 @@ class StandinServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, service: Service, quiet: bool, ipv6: bool = False):
+    def __init__(self, address, service: Service, quiet: bool, ipv6: bool = False,
+                 delays: dict[str, float] | None = None, tls: ssl.SSLContext | None = None):
         self.address_family = socket.AF_INET6 if ipv6 else socket.AF_INET
         self.service = service
         self.quiet = quiet
+        self.delays = delays or {}
         super().__init__(address, Handler)
+        if tls is not None:
+            self.socket = tls.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
 
     def server_bind(self):
         # Skip HTTPServer's reverse name lookup: loopback only, and it can be slow.
@@ -947,7 +976,33 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--token-ttl", type=float, default=DEFAULT_TOKEN_TTL,
                         help="lifetime of a session token in seconds (default 30 days)")
     parser.add_argument("--quiet", action="store_true", help="do not log each request on stderr")
+    parser.add_argument("--tls-cert", type=Path, metavar="FILE",
+                        help="for tests: answer over HTTPS with this certificate chain (PEM); needs --tls-key")
+    parser.add_argument("--tls-key", type=Path, metavar="FILE", help="the private key of --tls-cert (PEM)")
+    parser.add_argument("--delay", action="append", default=[], metavar="ROUTE=SECONDS",
+                        help="answer the API route (login, report, create) that many seconds late; repeatable")
     args = parser.parse_args(argv)
+
+    delays: dict[str, float] = {}
+    for item in args.delay:
+        route, _, seconds = item.partition("=")
+        try:
+            delays[route] = float(seconds)
+        except ValueError:
+            delays[route] = -1.0
+        if route not in ("login", "report", "create") or not 0 <= delays[route] <= 3600:
+            parser.error(f"--delay takes login, report or create and 0 to 3600 seconds, not {item!r}")
+
+    tls = None
+    if (args.tls_cert is None) != (args.tls_key is None):
+        parser.error("--tls-cert and --tls-key go together")
+    if args.tls_cert is not None:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        try:
+            tls.load_cert_chain(args.tls_cert, args.tls_key)
+        except (OSError, ssl.SSLError) as e:
+            print(f"zarvo_standin: cannot use the certificate {args.tls_cert}: {e}", file=sys.stderr)
+            return 2
 
     hosts = LOOPBACK_HOSTS.get(args.host)
     if hosts is None:
@@ -963,7 +1018,8 @@ def main(argv: list[str] | None = None) -> int:
     port = args.port
     for host in hosts:
         try:
-            servers.append(StandinServer((host, port), service, args.quiet, ipv6=(host == "::1")))
+            servers.append(StandinServer((host, port), service, args.quiet, ipv6=(host == "::1"),
+                                         delays=delays, tls=tls))
         except OSError as e:
             if servers and host == "::1":  # "localhost" on a machine without IPv6
                 print(f"zarvo_standin: not listening on ::1: {e.strerror or e}", file=sys.stderr)
@@ -981,7 +1037,7 @@ def main(argv: list[str] | None = None) -> int:
     for extra in servers[1:]:
         threading.Thread(target=extra.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
     shown = f"[{hosts[0]}]" if ":" in hosts[0] else hosts[0]
-    print(f"listening on http://{shown}:{port}", flush=True)
+    print(f"listening on {'https' if tls else 'http'}://{shown}:{port}", flush=True)
     try:
         servers[0].serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:

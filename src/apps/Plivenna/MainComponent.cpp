@@ -180,13 +180,13 @@ void MainComponent::updateConfig()
 
             if (const auto offer = getUpdateOffer (*websiteConfig, localDevelopment))
             {
-                zarvo::Dialogs::showConfirmationDialog (this, "Update Available",
-                                                        "An update is available. Would you like to download it now?",
-                                                        [safeThis = SafePointer<MainComponent> (this), url = *offer]
-                                                        {
-                                                            if (auto* self = safeThis.getComponent())
-                                                                self->downloadUpdate (url);
-                                                        });
+                // Asked once the window is on the screen: a box opened while the window is
+                // still being built would lie hidden beneath it, holding the window modal.
+                juce::MessageManager::callAsync ([safeThis = SafePointer<MainComponent> (this), url = *offer]
+                {
+                    if (auto* self = safeThis.getComponent())
+                        self->offerUpdate (url);
+                });
             }
         }
         else
@@ -217,6 +217,17 @@ void MainComponent::onLogin()
         if (auto view = self->makeView (self, self->api.get(), *self->storedInformation))
             self->replaceTop (std::move (view));
     });
+}
+
+void MainComponent::offerUpdate (const juce::URL& url)
+{
+    zarvo::Dialogs::showConfirmationDialog (this, "Update Available",
+                                            "An update is available. Would you like to download it now?",
+                                            [safeThis = SafePointer<MainComponent> (this), url]
+                                            {
+                                                if (auto* self = safeThis.getComponent())
+                                                    self->downloadUpdate (url);
+                                            });
 }
 
 void MainComponent::downloadUpdate (const juce::URL& url)

@@ -68,6 +68,7 @@ private:
     void settingsChanged();
     void updateConfig();
     void onLogin();
+    void offerUpdate (const juce::URL& url);
     void downloadUpdate (const juce::URL& url);
     void onDownloadFinished (const juce::File& file, zarvo::Dialogs::DownloadResult result);
 

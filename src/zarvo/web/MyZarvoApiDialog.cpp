@@ -112,6 +112,22 @@ void DialogTask::run()
         taskThread->waitForThreadToExit (20);
 }
 
+void DialogTask::runUntilDone()
+{
+    launchThread();
+
+    // The window stays modal until the timer sees the task end, or until it is cancelled.
+    while (auto* window = getAlertWindow())
+    {
+        if (! window->isCurrentlyModal (false))
+            break;
+
+        // False once the application quits: the call is then abandoned to the keeper.
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
+            break;
+    }
+}
+
 void DialogTask::cancel()
 {
     if (auto* window = getAlertWindow())
@@ -150,7 +166,7 @@ void MyZarvoApiDialog::runWindow (const juce::String& title, std::function<void(
     DialogTask dialogTask { std::move (task), title, parent };
     runningTask = &dialogTask;
 
-    dialogTask.runThread();
+    dialogTask.runUntilDone();
 
     // The modal loop may have deleted this dialog.
     if (self != nullptr)

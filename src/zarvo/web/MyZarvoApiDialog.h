@@ -40,6 +40,13 @@ public:
 
     void run() override;
 
+    /** Shows the window and runs the task, in a modal loop that returns once the task has
+        ended, the window was cancelled, or the application is quitting. JUCE's own
+        `runThread` dispatches nothing more once a quit has been asked for, yet keeps
+        looping until its timer (which no longer fires) stops: a quit during a call would
+        hang the program for good. */
+    void runUntilDone();
+
     /** Closes the window as the Cancel button would. */
     void cancel();
 

@@ -1,0 +1,656 @@
+// The program's web side end to end: build/bin/Plivenna in a private network namespace with
+// the web service stand-in on its local development root, signed in through the window.
+
+#include "PlivennaDriver.h"
+#include "PlivennaProcess.h"
+#include "WebsiteStandIn.h"
+#include "XSession.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/WindowDriver.h"
+#include "support/WindowTest.h"
+
+#include "zarvo/data/ProgramVersion.h"
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/StoredInformation.h"
+#include "zarvo/ui/LoginComponent.h"
+
+#include <map>
+#include <unistd.h>
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+const juce::String windowTitle = "Plivenna " + ProgramVersion::withBuildNumber() + " (Debug)";
+
+juce::File getPictureFolder()
+{
+    return juce::File (ZARVO_APP_PICTURE_FOLDER);
+}
+
+/** The value of a header of a recorded request; empty when it was not sent. */
+juce::String headerOf (const juce::var& request, const juce::String& name)
+{
+    if (const auto* headers = request["headers"].getArray())
+        for (const auto& header : *headers)
+            if (header[0].toString().equalsIgnoreCase (name))
+                return header[1].toString();
+
+    return {};
+}
+
+juce::String decodeBase64 (const juce::String& text)
+{
+    juce::MemoryOutputStream decoded;
+    return juce::Base64::convertFromBase64 (decoded, text) ? decoded.toString() : juce::String();
+}
+
+/** A plug-in as the scanners describe it, in a folder that does not exist. */
+PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
+                              const juce::String& version)
+{
+    juce::PluginDescription description;
+    description.name = name;
+    description.descriptiveName = name;
+    description.manufacturerName = manufacturer;
+    description.version = version;
+    description.pluginFormatName = "VST3";
+    description.category = "Fx";
+    description.uniqueId = uniqueId;
+    description.fileOrIdentifier = "/nowhere/" + name + ".vst3";
+    return PluginInformation (description);
+}
+
+/** The settings value of a stored list of these plug-ins, as the program writes it. */
+juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
+{
+    PluginList list;
+
+    for (const auto& plugin : plugins)
+        list.addOrUpdate (plugin);
+
+    list.setCurrentVersion();
+    return list.toXmlText();
+}
+
+/** The statuses of the plug-ins of a stored list, by unique id. */
+std::map<int, ProductEntry::Status> readStatuses (const juce::PropertiesFile& settings)
+{
+    PluginList list;
+    list.fromXmlText (settings.getValue ("pluginList"));
+
+    std::map<int, ProductEntry::Status> statuses;
+
+    for (const auto& plugin : list.getPlugins (true))
+        statuses[plugin.getDescription().uniqueId] = plugin.getProductEntry().status;
+
+    return statuses;
+}
+
+/** The unique ids of the products of a report or create body, sorted. */
+juce::StringArray getUids (const juce::var& body)
+{
+    juce::StringArray uids;
+
+    if (const auto* products = body["products"].getArray())
+        for (const auto& product : *products)
+            uids.add (product["uid"].toString());
+
+    uids.sort (false);
+    return uids;
+}
+
+/** The demo account's first page: its device group's home. */
+const juce::String demoHomePage = "/myzarvo/?a=1&s=news&g=1001";
+
+/** The requests that the stand-in received, oldest first. */
+juce::Array<juce::var> getRequests (const PlivennaProcess& process)
+{
+    const auto requests = process.getStandInRequests();
+    return requests.isArray() ? *requests.getArray() : juce::Array<juce::var>();
+}
+
+/** The last request of a method to a path (with its query); void when there was none. */
+juce::var findRequest (const juce::Array<juce::var>& requests, const juce::String& method, const juce::String& path)
+{
+    juce::var found;
+
+    for (const auto& request : requests)
+        if (request["method"].toString() == method && request["path"].toString() == path)
+            found = request;
+
+    return found;
+}
+
+class PlivennaWeb : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        ASSERT_TRUE (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).existsAsFile());
+        ASSERT_TRUE (x.isOpen());
+    }
+
+    void TearDown() override
+    {
+        if (! IsSkipped())
+        {
+            EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().isEmpty(); }, 10000))
+                << "left running: " << home.findProcessesOfThisHome().joinIntoString (", ");
+        }
+    }
+
+    /** The test build with its remote, in local development against the stand-in. */
+    std::unique_ptr<PlivennaProcess> start (const juce::StringArray& standInArguments = {},
+                                            const juce::File& websiteFolder = {})
+    {
+        auto process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::standIn,
+                                                          PlivennaProcess::Program::underTest,
+                                                          standInArguments, websiteFolder);
+        driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
+        return process;
+    }
+
+    /** The program's window once it answers its remote and shows `shown`; 0 when it does not. */
+    unsigned long waitForWindow (const ComponentQuery& shown)
+    {
+        if (! driver->waitFor (shown).isObject())
+            return 0;
+
+        unsigned long window = 0;
+        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; }, 10000);
+        return window;
+    }
+
+    void typeLogin (const juce::String& user, const juce::String& password)
+    {
+        ASSERT_TRUE (driver->click (ComponentQuery::withId ("username"))) << driver->describe();
+        x.type (user);
+        ASSERT_TRUE (driver->click (ComponentQuery::withId ("password"))) << driver->describe();
+        x.type (password);
+        x.pressReturn();
+    }
+
+    /** Logs in and waits for the main view; its window, or 0 after a failure. */
+    unsigned long startAndLogIn (PlivennaProcess& process, const juce::String& user, const juce::String& password)
+    {
+        const auto window = waitForWindow (ComponentQuery::withId ("username"));
+
+        if (window == 0)
+        {
+            ADD_FAILURE() << "no login screen: " << process.getStandardError() << driver->describe();
+            return 0;
+        }
+
+        typeLogin (user, password);
+
+        if (! driver->waitFor (syncButton()).isObject())
+        {
+            ADD_FAILURE() << "no main view: " << driver->describe() << home.getLogText();
+            return 0;
+        }
+
+        return window;
+    }
+
+    std::optional<int> close (PlivennaProcess& process, unsigned long window)
+    {
+        x.requestClose (window);
+        return process.waitForExit (processWaitMs);
+    }
+
+    /** The plug-in table's rows as shown: name and status. */
+    juce::StringPairArray getShownStatuses() const
+    {
+        juce::StringPairArray statuses;
+        const auto table = driver->find (ComponentQuery::ofTypeOnly ("zarvo::PluginListComponent"));
+
+        if (const auto* rows = table["rows"].getArray())
+            for (const auto& row : *rows)
+                statuses.set (row["name"].toString(), row["status"].toString());
+
+        return statuses;
+    }
+
+    /** The count that a status filter's badge shows; empty when there is no such badge. */
+    juce::String getBadgeCount (const juce::String& statusButtonText) const
+    {
+        const auto badge = driver->find (ComponentQuery::withText (statusButtonText).ofType ("BadgeButton"));
+        auto texts = ComponentQuery::getTexts (badge);
+        texts.removeString (statusButtonText);
+        return texts.joinIntoString (" ");
+    }
+
+    /** The row of the table that shows the plug-in; void when it is not shown. */
+    juce::var findRow (const juce::String& pluginName) const
+    {
+        const auto table = driver->find (ComponentQuery::ofTypeOnly ("zarvo::PluginListComponent"));
+
+        if (const auto* rows = table["rows"].getArray())
+            for (int i = 0; i < rows->size(); ++i)
+                if ((*rows)[i]["name"].toString() == pluginName)
+                    return ComponentQuery::find (table, ComponentQuery::ofTypeOnly ("RowComp").withRole ("row")
+                                                            .where ([i] (const juce::var& node)
+                                                            {
+                                                                return node["title"].toString() == "Row " + juce::String (i + 1);
+                                                            }));
+
+        return {};
+    }
+
+    /** Ticks the plug-in's box in the "Select" column. A click may be lost while the table
+        rebuilds its rows after an earlier change, so it is repeated until the box shows ticked. */
+    bool tickRow (const juce::String& pluginName) const
+    {
+        const auto isTicked = [&] { return (bool) ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"))["toggled"]; };
+
+        for (int attempt = 0; attempt < 3 && ! isTicked(); ++attempt)
+        {
+            const auto box = ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"));
+
+            if (! box.isObject())
+                return false;
+
+            x.moveMouse (ComponentQuery::getBounds (box).getCentre());
+            juce::Thread::sleep (100);
+            x.click (ComponentQuery::getBounds (box).getCentre());
+            waitUntil (isTicked, 5000);
+        }
+
+        return isTicked();
+    }
+
+    /** Opens the plug-in's menu with the right button on its name, until `item` shows. */
+    bool openRowMenu (const juce::String& pluginName, const juce::String& item) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto row = findRow (pluginName);
+
+            if (! row.isObject())
+                return false;
+
+            // On the name, after a pause where a user's pointer would rest.
+            const juce::Point<int> name { ComponentQuery::getBounds (row).getX() + 150, ComponentQuery::getBounds (row).getCentreY() };
+            x.moveMouse (name);
+            juce::Thread::sleep (100);
+            x.rightClick (name);
+
+            if (driver->waitFor (ComponentQuery::menuItem (item), 5000).isObject())
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Waits until the stand-in (or the web site's, with `website`) has answered a page
+        request, and lets the browser show it: the page takes the keyboard focus as it loads,
+        which closes a menu that is open at that moment. */
+    static bool waitForPage (const PlivennaProcess& process, const juce::String& path, bool website = false)
+    {
+        const auto log = process.getRunFolder().getChildFile (website ? "website.log" : "standin.log");
+        const auto answered = waitUntil ([&] { return log.loadFileAsString().contains ("\"GET " + path + " "); });
+        juce::Thread::sleep (1500);
+        return answered;
+    }
+
+    /** Clicks `target` until `expected` shows; what showed, or void when it never did. */
+    juce::var clickUntil (const ComponentQuery& target, const ComponentQuery& expected) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! driver->click (target))
+                break;
+
+            if (auto shown = driver->waitFor (expected, 10000); shown.isObject())
+                return shown;
+
+        }
+
+        return driver->waitFor (expected, 1000);
+    }
+
+    static ComponentQuery syncButton()  { return ComponentQuery::withText ("Sync With Zarvo").ofType ("TextButton"); }
+
+    static ComponentQuery alertWithTitle (const juce::String& title)
+    {
+        return ComponentQuery::ofTypeOnly ("AlertWindow").where ([title] (const juce::var& node)
+        {
+            return ComponentQuery::getTexts (node).contains (title) || node["name"].toString() == title;
+        });
+    }
+
+    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
+    PlivennaHome home;
+    XSession x;
+    std::unique_ptr<PlivennaDriver> driver;
+};
+} // namespace
+
+TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
+{
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+
+    // The helper takes a few seconds to start WebKit's processes: the program must not be
+    // closed before its first page was asked for.
+    EXPECT_TRUE (waitUntil ([&] { return process->getStandInLog().contains ("GET " + demoHomePage + " "); }))
+        << process->getStandInLog() << process->getStandardError();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto requests = getRequests (*process);
+    const auto login = findRequest (requests, "POST", "/myzarvo/api/v0/login");
+    ASSERT_TRUE (login.isObject());
+    const auto deviceId = juce::JSON::parse (login["body"].toString())["deviceId"].toString();
+    ASSERT_TRUE (deviceId.isNotEmpty());
+
+    // The page carries the login's credential: Base64 of the device and the session's token.
+    const auto page = findRequest (requests, "GET", demoHomePage);
+    ASSERT_TRUE (page.isObject()) << requests.size();
+    EXPECT_EQ (headerOf (page, "Host"), "localhost");
+    const auto credential = decodeBase64 (headerOf (page, "Zarvo-MyToken"));
+    EXPECT_TRUE (credential.startsWith (deviceId + ":")) << credential;
+    EXPECT_GT (credential.length(), deviceId.length() + 1);
+
+    // Only the login's own server sees it.
+    for (const auto& request : requests)
+    {
+        if (headerOf (request, "Zarvo-MyToken").isNotEmpty())
+        {
+            EXPECT_EQ (headerOf (request, "Host"), "localhost") << request["path"].toString();
+        }
+    }
+}
+
+TEST_F (PlivennaWeb, SyncShowsTheStatusesAndCountsOfTheAnswer)
+{
+    // Versions against the stand-in's Product Database: the same, newer here, newer there,
+    // unknown there, marked as unsupported; an "Apple" plug-in is neither shown nor reported.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0"),
+                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "2.1.0"),
+                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "3.0"),
+                                                makePlugin (0x42465331, "Wavefin", "Bluefin Sound", "1.5.2"),
+                                                makePlugin (0x434f4232, "Cobalt Legacy Loader", "Cobalt Instruments", "1.0"),
+                                                makePlugin (0x5a5a0001, "Mystery Synth", "Nobody Audio", "1.0"),
+                                                makePlugin (0x41706c31, "AUBandpass", "Apple", "1.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+    EXPECT_EQ (getBadgeCount ("Unsynced"), "6") << driver->describe();
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+
+    juce::StringPairArray expected;
+    expected.set ("Space Verb", "upToDate");
+    expected.set ("Tape Echo", "localNewer");
+    expected.set ("Punch Comp", "pdbNewer");
+    expected.set ("Wavefin", "upToDate");
+    expected.set ("Cobalt Legacy Loader", "ignore");
+    expected.set ("Mystery Synth", "notFound");
+
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses() == expected; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription() << driver->describe();
+
+    const std::map<juce::String, juce::String> badges { { "Unsynced", "0" }, { "Zarvo Newer", "1" }, { "Local Newer", "1" },
+                                                        { "Up to Date", "2" }, { "Not Found", "1" }, { "Unsupported", "1" } };
+
+    for (const auto& [text, count] : badges)
+        EXPECT_EQ (getBadgeCount (text), count) << text;
+
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("synced-table.png"), *x.getBounds (window));
+
+    // The answer's page opens with the credential.
+    EXPECT_TRUE (waitUntil ([&] { return process->getStandInLog().contains ("GET /myzarvo/?a=1&s=sync&g=1001 "); }))
+        << process->getStandInLog();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto requests = getRequests (*process);
+    const auto report = findRequest (requests, "POST", "/myzarvo/api/v0/report");
+    ASSERT_TRUE (report.isObject());
+
+    EXPECT_EQ (getUids (juce::JSON::parse (report["body"].toString())), juce::StringArray ({ "41635631", "41635632", "41635633", "42465331", "434f4232", "5a5a0001" }));
+    EXPECT_NE (headerOf (findRequest (requests, "GET", "/myzarvo/?a=1&s=sync&g=1001"), "Zarvo-MyToken"), "");
+
+    // The statuses were stored.
+    const auto stored = readStatuses (*home.readSettings());
+    ASSERT_EQ (stored.size(), 7u);
+    EXPECT_EQ (stored.at (0x41635632), ProductEntry::Status::localNewer);
+    EXPECT_EQ (stored.at (0x41706c31), ProductEntry::Status::unsynced);
+}
+
+TEST_F (PlivennaWeb, ASyncWithNothingToReportSaysSoAndSendsNothing)
+{
+    // Only plug-ins that a sync leaves out: one excluded from it by the user, and one of "Apple".
+    auto excluded = makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0");
+    excluded.setExcludedFromSync (true);
+
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ excluded, makePlugin (0x41706c31, "AUBandpass", "Apple", "1.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    const auto box = driver->waitFor (alertWithTitle ("Nothing to sync"));
+    ASSERT_TRUE (box.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains ("There are no plugins to report to Zarvo."))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    EXPECT_TRUE (driver->waitUntilGone (alertWithTitle ("Nothing to sync")));
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/report").isVoid());
+}
+
+TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUsersQuitDoes)
+{
+    // The maker's web site announces a newer version for this system on its own host.
+    const auto marker = home.getHome().getChildFile ("installer-ran");
+    const juce::String installer = "#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n";
+    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
+
+    juce::NamedValueSet configChanges;
+    configChanges.set ("appVersionLinux", "0.4.0.0");
+    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+    juce::StringPairArray downloads;
+    downloads.set (installerName, installer);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, configChanges, downloads);
+    ASSERT_EQ (website.getError(), "");
+
+    const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
+    ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
+
+    const auto process = start ({}, websiteFolder);
+
+    // "OK" of the offer, then "Open" of the folder chooser, which starts in Downloads.
+    ASSERT_TRUE (driver->waitFor (alertWithTitle ("Update Available")).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+    const auto chooser = driver->waitFor (ComponentQuery::ofTypeOnly ("FileChooserDialogBox"));
+    ASSERT_TRUE (chooser.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (chooser).joinIntoString ("|").contains (downloadsFolder.getFullPathName()))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
+
+    // The program quits by itself once the file is there.
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+
+    const auto downloaded = downloadsFolder.getChildFile (installerName);
+    EXPECT_EQ (downloaded.loadFileAsString(), installer);
+    EXPECT_NE (::access (downloaded.getFullPathName().toRawUTF8(), X_OK), 0);
+    EXPECT_FALSE (marker.exists()) << "the downloaded installer was run";
+
+    // As a user's quit: the window's state was stored.
+    EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
+
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray()) << process->getStandardError();
+    EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/api/v0/config").isObject());
+    EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
+}
+
+TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
+{
+    // The login blocks the window while it runs: the close waits for its answer, which comes
+    // just as the main view is about to replace the login screen.
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto process = start ({ "--delay", "login=3" });
+
+    const auto window = waitForWindow (ComponentQuery::withId ("username"));
+    ASSERT_NE (window, 0u) << process->getStandardError();
+
+    typeLogin ("demo", "demo-password");
+    juce::Thread::sleep (1000);
+    x.requestClose (window);
+
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
+}
+
+TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
+{
+    // The developer account's plug-ins (Acme Audio) newer here than in the Product Database,
+    // one the database does not know yet (under another name of the developer's, so that it has
+    // no developer record of the database and is offered for creation), and another developer's.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.3.0"),
+                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "2.1.0"),
+                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "3.2"),
+                                                makePlugin (0x41635639, "Acme Newcomer", "ACME", "1.0"),
+                                                makePlugin (0x42465331, "Wavefin", "Bluefin Sound", "1.6") }));
+    home.writeSettings (values);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, {}, {});
+    ASSERT_EQ (website.getError(), "");
+
+    const auto process = start ({}, websiteFolder);
+    const auto window = startAndLogIn (*process, "dev", "dev-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses()["Space Verb"] == "localNewer"; }, PlivennaDriver::waitMs))
+        << driver->describe();
+    EXPECT_TRUE (waitForPage (*process, "/myzarvo/?a=1&s=sync&g=1002"));
+
+    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Options").ofType ("TextButton"), ComponentQuery::menuItem ("Developer Mode")).isObject())
+        << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Developer Mode"), ComponentQuery::withText ("Update Zarvo").ofType ("TextButton")).isObject())
+        << driver->describe();
+    EXPECT_TRUE (waitForPage (*process, "/myzarvo/plv-developer-mode.php", true));
+
+    // Only the developer's own plug-ins are listed.
+    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses().size() == 4; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription();
+    EXPECT_FALSE (getShownStatuses().containsKey ("Wavefin"));
+
+    // Two of the three plug-ins whose versions are newer here are ticked.
+    ASSERT_TRUE (tickRow ("Space Verb"));
+    ASSERT_TRUE (tickRow ("Punch Comp"));
+
+    const auto question = clickUntil (ComponentQuery::withText ("Update Zarvo").ofType ("TextButton"),
+                                      alertWithTitle ("Update the Zarvo Product Database?"));
+    ASSERT_TRUE (question.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (question).joinIntoString (" ").contains ("2 selected plugins will be sent."))
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        const auto statuses = getShownStatuses();
+        return statuses["Space Verb"] == "upToDate" && statuses["Punch Comp"] == "upToDate";
+    }, PlivennaDriver::waitMs)) << getShownStatuses().getDescription() << juce::JSON::toString (driver->send ("mouse"))
+                                << process->getStandInLog();
+    EXPECT_EQ (getShownStatuses()["Tape Echo"], "localNewer");
+    EXPECT_TRUE (waitForPage (*process, "/z/?updated=2"));
+
+    // The entry form of the plug-in the database does not know, from its row's menu.
+    ASSERT_TRUE (openRowMenu ("Acme Newcomer", "Create Zarvo Product Database Entry")) << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Create Zarvo Product Database Entry"),
+                             ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton")).isObject()) << driver->describe();
+    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton"), alertWithTitle ("Success")).isObject())
+        << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses()["Acme Newcomer"] != "notFound"; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto requests = getRequests (*process);
+    juce::Array<juce::var> reports;
+
+    for (const auto& request : requests)
+        if (request["path"].toString() == "/myzarvo/api/v0/report")
+            reports.add (juce::JSON::parse (request["body"].toString()));
+
+    ASSERT_EQ (reports.size(), 2) << "the sync and the update";
+    const auto update = reports[1];
+    EXPECT_TRUE (update["updateVersions"].isArray());
+    EXPECT_EQ (getUids (update), juce::StringArray ({ "41635631", "41635633" }));
+
+    const auto create = findRequest (requests, "POST", "/myzarvo/api/v0/create");
+    ASSERT_TRUE (create.isObject());
+    EXPECT_EQ (getUids (juce::JSON::parse (create["body"].toString())), juce::StringArray ({ "41635639" }));
+
+    // The developer-mode page lies on the public web site: no credential goes there.
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray());
+    const auto developerPage = findRequest (*websiteRequests.getArray(), "GET", "/myzarvo/plv-developer-mode.php");
+    ASSERT_TRUE (developerPage.isObject()) << juce::JSON::toString (websiteRequests) << process->getStandardError()
+                                           << process->getRunFolder().getChildFile ("website.log").loadFileAsString();
+    EXPECT_EQ (headerOf (developerPage, "Host"), "www.zarvo.example");
+
+    for (const auto& request : *websiteRequests.getArray())
+    {
+        EXPECT_EQ (headerOf (request, "Zarvo-MyToken"), "") << request["path"].toString();
+    }
+}
+
+TEST_F (PlivennaWeb, QuitDuringASyncEndsWithoutWaitingForTheCall)
+{
+    // The stand-in holds the report's answer far longer than the program waits at its end.
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") }));
+    home.writeSettings (values);
+
+    const auto process = start ({ "--delay", "report=100" });
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+    ASSERT_TRUE (driver->waitFor (ComponentQuery::ofTypeOnly ("AlertWindow").where ([] (const juce::var& node)
+    {
+        return ComponentQuery::getTexts (node).joinIntoString (" ").contains ("Syncing with Zarvo...");
+    })).isObject()) << driver->describe();
+
+    x.requestClose (window);
+
+    // Well before the answer would come: the call is left to end with the process.
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the program waited for the call";
+
+    EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
+    EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/report").isObject());
+}
