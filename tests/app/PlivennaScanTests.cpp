@@ -5,15 +5,9 @@
 // hanging one among them; its installed Kontakt libraries are recorded in the test's own
 // shared documents folder.
 
-#include "PlivennaDriver.h"
-#include "PlivennaProcess.h"
-#include "XSession.h"
+#include "ProgramUnderTest.h"
 
 #include "support/KontaktFixtures.h"
-#include "support/ScopedEnvironment.h"
-#include "support/WindowTest.h"
-
-#include "zarvo/data/ProgramVersion.h"
 
 #include <map>
 #include <set>
@@ -23,13 +17,7 @@ using namespace zarvo::test;
 
 namespace
 {
-const juce::String windowTitle = "Plivenna " + ProgramVersion::withBuildNumber() + " (Debug)";
 const juce::String scanAllItem = "Scan for all new or updated plugins and libraries";
-
-juce::File getPictureFolder()
-{
-    return juce::File (ZARVO_APP_PICTURE_FOLDER);
-}
 
 /** The plug-ins the scans find, copied into the home's own folders, and the settings that
     point the program's search paths at them. */
@@ -122,77 +110,13 @@ juce::StringArray namesOf (const juce::var& list)
     return names;
 }
 
-class PlivennaScan : public WindowTest
+class PlivennaScan : public ProgramUnderTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-
-        if (IsSkipped())
-            return;
-
-        ASSERT_TRUE (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).existsAsFile());
-        ASSERT_TRUE (x.isOpen());
-    }
-
-    void TearDown() override
-    {
-        if (! IsSkipped())
-        {
-            EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().isEmpty(); }, 10000))
-                << "left running: " << home.findProcessesOfThisHome().joinIntoString (", ");
-        }
-    }
-
-    /** The test build with the stand-in, and the driver of its remote. */
-    std::unique_ptr<PlivennaProcess> start()
-    {
-        auto process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::underTest);
-        driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
-        return process;
-    }
-
-    /** The program's window, once the program shows `shown` through its remote. */
-    unsigned long waitForWindow (const ComponentQuery& shown)
-    {
-        if (! driver->waitFor (shown).isObject())
-            return 0;
-
-        unsigned long window = 0;
-        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; }, 10000);
-        return window;
-    }
-
-    void logIn (const juce::String& user, const juce::String& password)
-    {
-        ASSERT_TRUE (driver->click (ComponentQuery::withId ("username"))) << driver->describe();
-        x.type (user);
-        ASSERT_TRUE (driver->click (ComponentQuery::withId ("password"))) << driver->describe();
-        x.type (password);
-        x.pressReturn();
-    }
-
     /** Logs in with the demo account and waits for the main view. */
     unsigned long startAndLogIn (PlivennaProcess& process)
     {
-        const auto window = waitForWindow (ComponentQuery::withId ("username"));
-
-        if (window == 0)
-        {
-            ADD_FAILURE() << "no login screen: " << process.getStandardError() << driver->describe();
-            return 0;
-        }
-
-        logIn ("demo", "demo-password");
-
-        if (! driver->waitFor (scanButton()).isObject())
-        {
-            ADD_FAILURE() << "no main view: " << driver->describe() << home.getLogText();
-            return 0;
-        }
-
-        return window;
+        return ProgramUnderTest::startAndLogIn (process, "demo", "demo-password", scanButton());
     }
 
     void scanAll()
@@ -211,16 +135,6 @@ protected:
     static ComponentQuery scanReport()      { return ComponentQuery::ofTypeOnly ("zarvo::ScanReportComponent"); }
     static ComponentQuery firstScanPanel()  { return ComponentQuery::ofTypeOnly ("zarvo::InitialScanComponent"); }
 
-    std::optional<int> close (PlivennaProcess& process, unsigned long window)
-    {
-        x.requestClose (window);
-        return process.waitForExit (processWaitMs);
-    }
-
-    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
-    PlivennaHome home;
-    XSession x;
-    std::unique_ptr<PlivennaDriver> driver;
 };
 } // namespace
 

@@ -1,16 +1,11 @@
 // The program's web side end to end: build/bin/Plivenna in a private network namespace with
 // the web service stand-in on its local development root, signed in through the window.
 
-#include "PlivennaDriver.h"
-#include "PlivennaProcess.h"
+#include "ProgramUnderTest.h"
 #include "WebsiteStandIn.h"
-#include "XSession.h"
 
-#include "support/ScopedEnvironment.h"
 #include "support/WindowDriver.h"
-#include "support/WindowTest.h"
 
-#include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LoginComponent.h"
@@ -23,13 +18,6 @@ using namespace zarvo::test;
 
 namespace
 {
-const juce::String windowTitle = "Plivenna " + ProgramVersion::withBuildNumber() + " (Debug)";
-
-juce::File getPictureFolder()
-{
-    return juce::File (ZARVO_APP_PICTURE_FOLDER);
-}
-
 /** The value of a header of a recorded request; empty when it was not sent. */
 juce::String headerOf (const juce::var& request, const juce::String& name)
 {
@@ -124,86 +112,13 @@ juce::var findRequest (const juce::Array<juce::var>& requests, const juce::Strin
     return found;
 }
 
-class PlivennaWeb : public WindowTest
+class PlivennaWeb : public ProgramUnderTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-
-        if (IsSkipped())
-            return;
-
-        ASSERT_TRUE (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).existsAsFile());
-        ASSERT_TRUE (x.isOpen());
-    }
-
-    void TearDown() override
-    {
-        if (! IsSkipped())
-        {
-            EXPECT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().isEmpty(); }, 10000))
-                << "left running: " << home.findProcessesOfThisHome().joinIntoString (", ");
-        }
-    }
-
-    /** The test build with its remote, in local development against the stand-in. */
-    std::unique_ptr<PlivennaProcess> start (const juce::StringArray& standInArguments = {},
-                                            const juce::File& websiteFolder = {})
-    {
-        auto process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::standIn,
-                                                          PlivennaProcess::Program::underTest,
-                                                          standInArguments, websiteFolder);
-        driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
-        return process;
-    }
-
-    /** The program's window once it answers its remote and shows `shown`; 0 when it does not. */
-    unsigned long waitForWindow (const ComponentQuery& shown)
-    {
-        if (! driver->waitFor (shown).isObject())
-            return 0;
-
-        unsigned long window = 0;
-        waitUntil ([&] { return (window = x.findWindow (windowTitle)) != 0; }, 10000);
-        return window;
-    }
-
-    void typeLogin (const juce::String& user, const juce::String& password)
-    {
-        ASSERT_TRUE (driver->click (ComponentQuery::withId ("username"))) << driver->describe();
-        x.type (user);
-        ASSERT_TRUE (driver->click (ComponentQuery::withId ("password"))) << driver->describe();
-        x.type (password);
-        x.pressReturn();
-    }
-
     /** Logs in and waits for the main view; its window, or 0 after a failure. */
     unsigned long startAndLogIn (PlivennaProcess& process, const juce::String& user, const juce::String& password)
     {
-        const auto window = waitForWindow (ComponentQuery::withId ("username"));
-
-        if (window == 0)
-        {
-            ADD_FAILURE() << "no login screen: " << process.getStandardError() << driver->describe();
-            return 0;
-        }
-
-        typeLogin (user, password);
-
-        if (! driver->waitFor (syncButton()).isObject())
-        {
-            ADD_FAILURE() << "no main view: " << driver->describe() << home.getLogText();
-            return 0;
-        }
-
-        return window;
-    }
-
-    std::optional<int> close (PlivennaProcess& process, unsigned long window)
-    {
-        x.requestClose (window);
-        return process.waitForExit (processWaitMs);
+        return ProgramUnderTest::startAndLogIn (process, user, password, syncButton());
     }
 
     /** The plug-in table's rows as shown: name and status. */
@@ -326,11 +241,6 @@ protected:
             return ComponentQuery::getTexts (node).contains (title) || node["name"].toString() == title;
         });
     }
-
-    ScopedEnvironment noSessionBus { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus" };
-    PlivennaHome home;
-    XSession x;
-    std::unique_ptr<PlivennaDriver> driver;
 };
 } // namespace
 
@@ -518,7 +428,7 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     const auto window = waitForWindow (ComponentQuery::withId ("username"));
     ASSERT_NE (window, 0u) << process->getStandardError();
 
-    typeLogin ("demo", "demo-password");
+    logIn ("demo", "demo-password");
     juce::Thread::sleep (1000);
     x.requestClose (window);
 
