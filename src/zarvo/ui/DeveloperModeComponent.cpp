@@ -7,24 +7,19 @@ namespace zarvo
 
 namespace
 {
-constexpr int osMacId = 1;
-constexpr int osWindowsId = 2;
-constexpr int osAllId = 3;
-constexpr int osLinuxId = 4;
-
-/** An update names the system it is sent from unless the developer picks another. */
-int getRunningSystemId()
+/** The items of the operating-system box, in order, with the systems they send. */
+struct OsItem
 {
-    const auto type = juce::SystemStats::getOperatingSystemType();
+    const char* text;
+    int id;
+    MyZarvoApi::UpdateOs os;
+};
 
-    if ((type & juce::SystemStats::MacOSX) != 0)
-        return osMacId;
+constexpr OsItem osItems[] { { "macOS", 1, MyZarvoApi::UpdateOs::macOS },
+                             { "Windows", 2, MyZarvoApi::UpdateOs::Windows },
+                             { "All", 3, MyZarvoApi::UpdateOs::all },
+                             { "Linux", 4, MyZarvoApi::UpdateOs::Linux } };
 
-    if ((type & juce::SystemStats::Linux) != 0)
-        return osLinuxId;
-
-    return osWindowsId;
-}
 constexpr int controlHeight = 28;
 } // namespace
 
@@ -46,11 +41,14 @@ PluginViewComponent::DeveloperModeComponent::DeveloperModeComponent (PluginViewC
     cancelButton.onClick = [this] { onCancel(); };
     addAndMakeVisible (cancelButton);
 
-    osComboBox.addItem ("macOS", osMacId);
-    osComboBox.addItem ("Windows", osWindowsId);
-    osComboBox.addItem ("All", osAllId);
-    osComboBox.addItem ("Linux", osLinuxId);
-    osComboBox.setSelectedId (getRunningSystemId(), juce::dontSendNotification);
+    // An update names the system it is sent from unless the developer picks another.
+    for (const auto& item : osItems)
+    {
+        osComboBox.addItem (item.text, item.id);
+
+        if (item.os == MyZarvoApi::getRunningUpdateOs())
+            osComboBox.setSelectedId (item.id, juce::dontSendNotification);
+    }
     addAndMakeVisible (osComboBox);
 
     osLabel.setText ("OS: ", juce::dontSendNotification);
@@ -99,13 +97,11 @@ void PluginViewComponent::DeveloperModeComponent::changeListenerCallback (juce::
 
 MyZarvoApi::UpdateOs PluginViewComponent::DeveloperModeComponent::getSelectedOs() const
 {
-    switch (osComboBox.getSelectedId())
-    {
-        case osMacId:       return MyZarvoApi::UpdateOs::macOS;
-        case osWindowsId:   return MyZarvoApi::UpdateOs::Windows;
-        case osLinuxId:     return MyZarvoApi::UpdateOs::Linux;
-        default:            return MyZarvoApi::UpdateOs::all;
-    }
+    for (const auto& item : osItems)
+        if (item.id == osComboBox.getSelectedId())
+            return item.os;
+
+    return MyZarvoApi::UpdateOs::all;
 }
 
 void PluginViewComponent::DeveloperModeComponent::onUpdate()

@@ -605,20 +605,6 @@ juce::PopupMenu PluginViewComponent::createMultiItemMenu (const std::vector<Plug
 
 namespace
 {
-/** The system this program runs on, as an update names it. */
-MyZarvoApi::UpdateOs getRunningUpdateOs()
-{
-    const auto type = juce::SystemStats::getOperatingSystemType();
-
-    if ((type & juce::SystemStats::Windows) != 0)
-        return MyZarvoApi::UpdateOs::Windows;
-
-    if ((type & juce::SystemStats::MacOSX) != 0)
-        return MyZarvoApi::UpdateOs::macOS;
-
-    return MyZarvoApi::UpdateOs::Linux;
-}
-
 const juce::String nothingToSyncTitle { "Nothing to sync" };
 const juce::String nothingToSyncMessage { "There are no plugins to report to Zarvo." };
 const juce::String nothingToUpdateTitle { "Nothing to update" };
@@ -809,7 +795,7 @@ void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, M
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
 {
     // The running system, whatever the developer bar shows.
-    syncPlugins ({ plugin }, getRunningUpdateOs());
+    syncPlugins ({ plugin }, MyZarvoApi::getRunningUpdateOs());
 }
 
 void PluginViewComponent::createProductEntry (const PluginInformation& plugin)

@@ -89,6 +89,19 @@ juce::String MyZarvoApi::getUpdateOsName (UpdateOs os)
     return juce::isPositiveAndBelow (index, (int32_t) std::size (names)) ? juce::String (names[index]) : juce::String();
 }
 
+MyZarvoApi::UpdateOs MyZarvoApi::getRunningUpdateOs()
+{
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    if ((type & juce::SystemStats::Windows) != 0)
+        return UpdateOs::Windows;
+
+    if ((type & juce::SystemStats::MacOSX) != 0)
+        return UpdateOs::macOS;
+
+    return UpdateOs::Linux;
+}
+
 MyZarvoApi::ApiRequest::ApiRequest (const juce::String& serverRoot, juce::Logger* requestLogger, int32_t requestTimeoutMs)
     : RestRequest (getApiBase (serverRoot), requestLogger)
 {

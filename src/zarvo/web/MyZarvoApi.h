@@ -62,6 +62,9 @@ public:
     static juce::String getReportFilterName (ReportFilter filter);
     static juce::String getUpdateOsName (UpdateOs os);
 
+    /** The system this program runs on, as an update names it. */
+    static UpdateOs getRunningUpdateOs();
+
     /** What a sync reports. The plug-ins are the caller's and must outlive the call. */
     struct ReportRequest final
     {
