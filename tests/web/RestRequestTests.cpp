@@ -117,16 +117,32 @@ TEST (RestRequestBuilding, SecretsAreMaskedInTheLoggedFormsOnly)
     EXPECT_EQ (RestRequest::maskedHeadersToString (headers), "User-Agent: A\nauthorization: *****\n");
 }
 
-TEST (RestRequestBuilding, RedirectsStayOnTheHostAndNeverLeaveHttps)
+TEST (RestRequestBuilding, RedirectsStayOnTheSameSchemeHostAndPort)
 {
     struct Case { const char* from; const char* to; bool allowed; };
 
     for (auto c : { Case { "https://www.zarvo.example/a", "https://www.zarvo.example/b", true },
-                    Case { "http://localhost/a", "https://localhost/b", true },
+                    Case { "https://www.zarvo.example/a", "https://WWW.Zarvo.Example:443/b?c=1", true },
+                    Case { "http://localhost:8080/a", "http://localhost:8080/b#c", true },
+                    Case { "http://localhost/a", "https://localhost/b", false },
                     Case { "https://www.zarvo.example/a", "http://www.zarvo.example/a", false },
                     Case { "https://www.zarvo.example/a", "https://evil.example/a", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example:8443/a", false },
+                    Case { "http://localhost:8080/a", "http://localhost:8081/a", false },
                     Case { "http://127.0.0.1:8080/a", "http://localhost:8080/a", false },
-                    Case { "https://www.zarvo.example/a", "ftp://www.zarvo.example/a", false } })
+                    Case { "https://www.zarvo.example/a", "ftp://www.zarvo.example/a", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example:@evil.com/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example:443@evil.com/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example@evil.com/", false },
+                    Case { "https://www.zarvo.example/a", "https://user:pass@www.zarvo.example/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example\\@evil.com/", false },
+                    Case { "https://www.zarvo.example/a", "https://evil.com\\.www.zarvo.example/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example/\\evil.com", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example:0/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example:44x3/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example%2e/", false },
+                    Case { "https://www.zarvo.example/a", "https:///www.zarvo.example/", false },
+                    Case { "https://www.zarvo.example:@evil.com/", "https://www.zarvo.example/", false } })
         EXPECT_EQ (RestRequest::mayFollowRedirect (juce::URL (c.from), juce::URL (c.to)), c.allowed) << c.from << " -> " << c.to;
 }
 
@@ -242,6 +258,12 @@ TEST_F (RestRequestAgainstFaultServer, RedirectsAreFollowedOnlyOnTheSameHost)
     const auto refused = makeRequest().getRequest ("other").perform();
     EXPECT_EQ (refused.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
 
+    // User information that ends the host for JUCE's getDomain() but not for the transport.
+    server->script ("/api/userinfo", redirect (302, "http://127.0.0.1:@localhost:" + juce::String (server->getPort()) + "/api/target"));
+    auto withCredential = makeRequest().getRequest ("userinfo");
+    withCredential.withHeader ("Authorization", "Basic c2VjcmV0");
+    EXPECT_EQ (withCredential.perform().result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+
     const auto looped = makeRequest().getRequest ("loop").perform();
     EXPECT_EQ (looped.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
 
@@ -259,7 +281,7 @@ TEST_F (RestRequestAgainstFaultServer, RedirectsAreFollowedOnlyOnTheSameHost)
             repeatedBody = r["body"].toString();
     }
 
-    EXPECT_EQ (paths.joinIntoString (","), "POST /api/same,POST /api/target,GET /api/other,"
+    EXPECT_EQ (paths.joinIntoString (","), "POST /api/same,POST /api/target,GET /api/other,GET /api/userinfo,"
                                            "GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop");
     EXPECT_EQ (repeatedBody, same.getBodyText());
 }

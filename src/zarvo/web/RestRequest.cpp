@@ -1,6 +1,7 @@
 #include "zarvo/web/RestRequest.h"
 
 #include "zarvo/web/TextUtilities.h"
+#include "zarvo/web/WebOrigin.h"
 
 #include <string_view>
 
@@ -99,14 +100,12 @@ namespace
 //==============================================================================
 bool RestRequest::mayFollowRedirect (const juce::URL& from, const juce::URL& to)
 {
-    if (! to.getDomain().equalsIgnoreCase (from.getDomain()) || to.getDomain().isEmpty())
-        return false;
+    // Read strictly: JUCE's getDomain() stops at the first ":", so "host:@evil.example"
+    // would pass as "host" while the transport connects to evil.example.
+    const auto fromOrigin = WebOrigin::parse (from.toString (false).toStdString());
+    const auto toOrigin = WebOrigin::parse (to.toString (false).toStdString());
 
-    const auto fromScheme = from.getScheme().toLowerCase();
-    const auto toScheme = to.getScheme().toLowerCase();
-
-    return (toScheme == "http" || toScheme == "https")
-        && (toScheme == fromScheme || (fromScheme == "http" && toScheme == "https"));
+    return fromOrigin.has_value() && toOrigin.has_value() && *fromOrigin == *toOrigin;
 }
 
 //==============================================================================
@@ -383,7 +382,7 @@ RestResponse RestRequest::perform() const
     log ("HEADERS:\n" + maskedHeadersToString (headers));
 
     // JUCE's own redirect handling would take the credential to any host the answer names,
-    // so redirects are followed here, and only to the same host without leaving https.
+    // so redirects are followed here, and only to the same scheme, host and port.
     auto requestMethod = method;
     std::unique_ptr<juce::InputStream> stream;
     int statusCode = 0;

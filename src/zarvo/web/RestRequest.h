@@ -101,10 +101,11 @@ public:
     static constexpr const char* maskText = "*****";
 
     /** Whether a redirect may take the request, with its credential, from one address to
-        another: only to the same host, and never from https to plain http. */
+        another: only to the same scheme, host and port, both read by `WebOrigin` (user
+        information, backslashes and addresses that do not read strictly are refused). */
     static bool mayFollowRedirect (const juce::URL& from, const juce::URL& to);
 
-    /** The most redirects a request follows, each to the same host without leaving https. */
+    /** The most redirects a request follows, each to the same scheme, host and port. */
     static constexpr int maxRedirects = 5;
 
 private:
