@@ -75,6 +75,11 @@ public:
 
     void pageFinishedLoading (const juce::String& url) override   { finished.add (url); }
 
+    bool pageAboutToLoad (const juce::String& url) override
+    {
+        return allowEverything || WebBrowserComponent::pageAboutToLoad (url);
+    }
+
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override
     {
         errors.add (errorInfo);
@@ -84,6 +89,9 @@ public:
     bool hasFinished (const juce::String& url) const                { return finished.contains (url); }
 
     juce::StringArray finished, errors, external;
+
+    /** Loads every address, so that any host can stand for one that the allow-list lets in. */
+    bool allowEverything = false;
 };
 
 /** A file of /proc: its size reads as 0, so it is read to its end. */
@@ -189,9 +197,14 @@ protected:
     /** The headers of each request the server saw for the path, in order. */
     std::vector<juce::var> requestsFor (const juce::String& path) const
     {
+        return requestsFor (*server, path);
+    }
+
+    static std::vector<juce::var> requestsFor (const ServerProcess& pages, const juce::String& path)
+    {
         std::vector<juce::var> found;
 
-        const auto answer = server->getJson ("/_requests");
+        const auto answer = pages.getJson ("/_requests");
 
         if (auto* requests = answer.getArray())
             for (const auto& request : *requests)
@@ -227,6 +240,76 @@ TEST_F (WebBrowserComponentTest, SendsTheHeadersOfTheNavigationAndTheUserAgentOf
     EXPECT_TRUE (requests[0]["x-split"].isVoid());
     EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
     EXPECT_TRUE (browser.external.isEmpty());
+}
+
+TEST_F (WebBrowserComponentTest, TheCredentialGoesToItsOriginOnlyAlsoAcrossRedirects)
+{
+    // Another origin that the allow-list lets in: the same host name on another port.
+    ServerProcess other (ZARVO_UIBROWSER_PAGE_SERVER);
+    ASSERT_TRUE (other.isRunning());
+    const auto otherPort = "http://localhost:" + juce::String (other.getPort());
+
+    RecordingBrowser browser (temporary / "profile");
+    browser.allowEverything = true;
+    browser.setCredentialHeader ("http://LOCALHOST:" + juce::String (server->getPort()), "Zarvo-MyToken: ZGV2aWNlOnRva2Vu");
+
+    const auto redirectTo = [] (const juce::String& target)
+    {
+        return "/redirect?to=" + juce::URL::addEscapeChars (target, true);
+    };
+
+    const auto tokenOf = [] (const std::vector<juce::var>& requests)
+    {
+        return requests.size() == 1 ? requests[0]["zarvo-mytoken"].toString() : juce::String ("requests: ") + juce::String ((int) requests.size());
+    };
+
+    struct Case
+    {
+        juce::String target;            // where the login's server redirects to
+        const ServerProcess* landsOn;
+        juce::String landedPath;
+        bool getsToken;
+    };
+
+    const Case cases[] = {
+        { local ("/same"), server.get(), "/same", true },
+        { otherPort + "/port", &other, "/port", false },
+        { server->getRoot() + "/host", server.get(), "/host", false },                // 127.0.0.1: another host
+        { local ("/again?x=1"), server.get(), "/again?x=1", true },
+        { "http://127.0.0.1:" + juce::String (other.getPort()) + "/both", &other, "/both", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target.toStdString());
+        const auto first = redirectTo (c.target);
+
+        // No header is given with the navigation: the browser adds it by itself.
+        browser.goToURL (local (first));
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (c.target); })) << browser.finished.joinIntoString ("\n");
+
+        EXPECT_EQ (tokenOf (requestsFor (first)), "ZGV2aWNlOnRva2Vu") << "the login's server gets it";
+        EXPECT_EQ (tokenOf (requestsFor (*c.landsOn, c.landedPath)), c.getsToken ? "ZGV2aWNlOnRva2Vu" : "");
+    }
+
+    // A page elsewhere that redirects to the login's server: only the second request has it.
+    const auto back = redirectTo (local ("/back"));
+    browser.goToURL (otherPort + back);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/back")); }));
+    EXPECT_EQ (tokenOf (requestsFor (other, back)), "");
+    EXPECT_EQ (tokenOf (requestsFor ("/back")), "ZGV2aWNlOnRva2Vu");
+
+    // A header given with a navigation elsewhere is taken off too; cleared, it goes nowhere.
+    const juce::StringArray headers { "Zarvo-MyToken: ZGV2aWNlOnRva2Vu" };
+    browser.goToURL (otherPort + "/given", &headers);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (otherPort + "/given"); }));
+    EXPECT_EQ (tokenOf (requestsFor (other, "/given")), "");
+
+    browser.setCredentialHeader ({}, {});
+    browser.goToURL (local ("/cleared"));
+    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/cleared")); }));
+    EXPECT_EQ (tokenOf (requestsFor ("/cleared")), "");
+    EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
 }
 
 TEST_F (WebBrowserComponentTest, AnAddressOutsideTheAllowListIsNotLoadedAndGoesToTheCallback)

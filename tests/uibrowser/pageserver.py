@@ -3,7 +3,7 @@
 
 Prints "listening on http://127.0.0.1:PORT" when ready. Every request but those of
 "/_requests" is recorded with its headers; GET "/_requests" answers them as JSON.
-Pages that link elsewhere take the address to link to from the query "to".
+Pages that link or redirect elsewhere take the address from the query "to".
 """
 
 import argparse
@@ -63,7 +63,13 @@ class Handler(BaseHTTPRequestHandler):
             recorded.append({"path": self.path,
                              "headers": {name.lower(): value for name, value in self.headers.items()}})
 
-        if address.path == "/follow":
+        if address.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+        elif address.path == "/follow":
             self.answer(link_page("follow", target, new_window=False, follow_by_script=True))
         elif address.path == "/newwindow":
             self.answer(link_page("new window", target, new_window=True, follow_by_script=False))

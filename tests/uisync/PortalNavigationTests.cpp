@@ -32,20 +32,13 @@ TEST (PortalNavigation, TheCredentialGoesOnlyToTheLoginsOwnSchemeHostAndPort)
     };
 
     for (const auto& c : cases)
-    {
-        const auto headers = PortalNavigation::getHeaders (c.page, c.server, "ZGV2aWNlOnRva2Vu");
-        SCOPED_TRACE (juce::String (c.page) + " on " + c.server);
-
-        if (c.gets)
-            EXPECT_EQ (headers, juce::StringArray ("Zarvo-MyToken: ZGV2aWNlOnRva2Vu"));
-        else
-            EXPECT_TRUE (headers.isEmpty());
-    }
+        EXPECT_EQ (PortalNavigation::isSameOrigin (c.page, c.server), c.gets) << c.page << " on " << c.server;
 }
 
-TEST (PortalNavigation, WithoutACredentialNoHeaderIsSent)
+TEST (PortalNavigation, TheCredentialHeaderCarriesTheCredentialAndWithoutOneThereIsNone)
 {
-    EXPECT_TRUE (PortalNavigation::getHeaders ("http://localhost/z/", "http://localhost", {}).isEmpty());
+    EXPECT_EQ (PortalNavigation::getCredentialHeader ("ZGV2aWNlOnRva2Vu"), "Zarvo-MyToken: ZGV2aWNlOnRva2Vu");
+    EXPECT_TRUE (PortalNavigation::getCredentialHeader ({}).isEmpty());
 }
 
 TEST (PortalNavigation, TheDeveloperModePageIsOnThePublicHostAlsoInLocalDevelopment)

@@ -1,5 +1,6 @@
 // The web view helper: started by the browser component with an argument vector,
 // "--user-agent TEXT --data-folder PATH", commands on descriptor 3 and events on 4.
+// Its web-process extension lies in the folder "webview-extensions" beside it.
 
 #include "WebViewHost.h"
 
@@ -46,6 +47,16 @@ int main (int argc, char* argv[])
     {
         std::fprintf (stderr, "PlivennaWebView: --data-folder needs an absolute path\n");
         return 2;
+    }
+
+    if (gchar* self = g_file_read_link ("/proc/self/exe", nullptr))
+    {
+        gchar* folder = g_path_get_dirname (self);
+        gchar* extensions = g_build_filename (folder, "webview-extensions", nullptr);
+        configuration.extensionFolder = extensions;
+        g_free (extensions);
+        g_free (folder);
+        g_free (self);
     }
 
     zarvo::WebViewHost host (configuration);

@@ -1,6 +1,7 @@
 #include "WebViewHost.h"
 
 #include "zarvo/ui/WebViewMessage.h"
+#include "zarvo/web/WebOrigin.h"
 
 #include <glib-unix.h>
 
@@ -74,6 +75,9 @@ int reportXError (Display*, XErrorEvent* event)
                   (int) event->error_code, (int) event->request_code);
     return 0;
 }
+
+/** The web-process extension in the extension folder. */
+constexpr const char* extensionFileName = "libPlivennaWebViewExtension.so";
 
 /** Whether WebKit's bubblewrap sandbox can start on this machine: it cannot inside
     some containers, and then no page could load at all. */
@@ -180,6 +184,20 @@ bool WebViewHost::createView()
                                                    "base-cache-directory", cachePath.c_str(),
                                                    nullptr);
     context = webkit_web_context_new_with_website_data_manager (dataManager);
+
+    // Without the extension the credential could not be kept to its origin, so none is taken.
+    const auto extension = joinPath (configuration.extensionFolder, extensionFileName);
+    hasExtension = ! configuration.extensionFolder.empty() && g_file_test (extension.c_str(), G_FILE_TEST_IS_REGULAR);
+
+    if (hasExtension)
+    {
+        webkit_web_context_set_web_extensions_directory (context, configuration.extensionFolder.c_str());
+        webkit_web_context_add_path_to_sandbox (context, configuration.extensionFolder.c_str(), TRUE);
+    }
+    else
+    {
+        complain ("the web-process extension " + extension + " is missing: pages get no credential");
+    }
 
     if (canUseSandbox())
         webkit_web_context_set_sandbox_enabled (context, TRUE);
@@ -309,6 +327,7 @@ void WebViewHost::handle (const WebViewMessage& message)
 
     if (verb == "go")            goTo (message.fields);
     else if (verb == "decision") answerDecision (message.fields);
+    else if (verb == "credential") setCredential (message.fields);
     else if (verb == "back")     webkit_web_view_go_back (view);
     else if (verb == "forward")  webkit_web_view_go_forward (view);
     else if (verb == "reload")   webkit_web_view_reload (view);
@@ -368,6 +387,50 @@ void WebViewHost::answerDecision (const std::vector<std::string>& fields)
 
     g_object_unref (found->second);
     decisions.erase (found);
+}
+
+void WebViewHost::setCredential (const std::vector<std::string>& fields)
+{
+    // Origin, header name and value; three empty fields clear it. The value is never written
+    // anywhere: a refusal names only what was wrong.
+    if (fields.size() != 3)
+    {
+        complain ("\"credential\" needs an origin, a header name and a value");
+        return;
+    }
+
+    const auto& origin = fields[0];
+    const auto clearing = origin.empty() && fields[1].empty() && fields[2].empty();
+
+    if (! clearing)
+    {
+        const auto parsed = zarvo::WebOrigin::parse (origin);
+        const auto header = parseHeader (fields[1] + ": " + fields[2]);
+
+        if (! parsed.has_value() || parsed->toString() != origin)
+        {
+            complain ("a credential for an origin that is not valid was refused");
+            return;
+        }
+
+        if (! header.has_value() || header->first != fields[1] || header->second != fields[2])
+        {
+            complain ("a credential header that is not valid was refused");
+            return;
+        }
+    }
+
+    if (! hasExtension)
+    {
+        complain ("a credential was refused: the web-process extension is missing");
+        return;
+    }
+
+    // For the processes that start from now on, and for those that run already.
+    webkit_web_context_set_web_extensions_initialization_user_data (
+        context, g_variant_new ("(sss)", origin.c_str(), fields[1].c_str(), fields[2].c_str()));
+    webkit_web_context_send_message_to_all_extensions (
+        context, webkit_user_message_new ("credential", g_variant_new ("(sss)", origin.c_str(), fields[1].c_str(), fields[2].c_str())));
 }
 
 void WebViewHost::quit()

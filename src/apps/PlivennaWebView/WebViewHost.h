@@ -20,6 +20,10 @@ struct WebViewMessage;
     main frame (the page waits for the answer), and reports finished pages, load errors
     and requests for new windows. Website data, cookies included, lives in the given
     folder. It quits when told to or when its command pipe closes.
+
+    A "credential" command names an origin and a request header: the web-process
+    extension then sends the header with every request of that origin, redirects
+    included, and with no other request.
 */
 class WebViewHost final
 {
@@ -28,6 +32,10 @@ public:
     {
         std::string userAgent;
         std::string dataFolder;
+
+        /** The folder of the web-process extension that adds the credential header; a
+            credential is refused when the extension is not there. */
+        std::string extensionFolder;
         int commandFd = 3;
         int eventFd = 4;
     };
@@ -48,6 +56,7 @@ private:
     void handle (const WebViewMessage&);
     void goTo (const std::vector<std::string>& fields);
     void answerDecision (const std::vector<std::string>& fields);
+    void setCredential (const std::vector<std::string>& fields);
     void quit();
 
     bool decidePolicy (WebKitPolicyDecision*, WebKitPolicyDecisionType);
@@ -68,6 +77,7 @@ private:
     WebKitWebsiteDataManager* dataManager = nullptr;
     guint commandSource = 0;
     bool running = false;
+    bool hasExtension = false;
 
     std::string received;
     std::uint64_t nextDecisionId = 1;

@@ -54,6 +54,11 @@ PluginViewComponent::PluginViewComponent (ComponentStack* stack, MyZarvoApi* api
     browser = std::make_unique<WebBrowserComponent> (getBrowserDataFolder(),
                                                      [this] (const juce::String& url) { openExternalUrl (url); });
 
+    // Every request of the login's server carries its credential, and no other request,
+    // also when a page of the server redirects elsewhere.
+    if (api != nullptr)
+        browser->setCredentialHeader (api->getServer(), PortalNavigation::getCredentialHeader (api->getBasicAuth()));
+
     auto& table = getPluginListComponent();
     table.setItemCallback ([this] (const PluginInformation& plugin) { onPluginActivated (plugin); });
     table.setItemMenuFactory ([this] (const PluginInformation& plugin) { return createItemMenu (plugin); });
@@ -689,14 +694,8 @@ void PluginViewComponent::applySyncResult (const ReportResponse& response)
 
 void PluginViewComponent::navigateWithToken (const juce::URL& url)
 {
-    const auto address = url.toString (true);
-    juce::StringArray headers;
-
-    // Only the login's own server may see its credential.
-    if (auto* api = getApi())
-        headers = PortalNavigation::getHeaders (address, api->getServer(), api->getBasicAuth());
-
-    browser->goToURL (address, &headers);
+    // The browser adds the credential to the pages of the login's server by itself.
+    browser->goToURL (url.toString (true));
 }
 
 void PluginViewComponent::showHome()

@@ -4,6 +4,7 @@
 #include "zarvo/ui/WebViewMessage.h"
 #include "zarvo/ui/WebViewProcess.h"
 #include "zarvo/web/MyZarvoApi.h"
+#include "zarvo/web/WebOrigin.h"
 
 namespace zarvo
 {
@@ -121,6 +122,24 @@ void WebBrowserComponent::goToURL (const juce::String& url, const juce::StringAr
     }
 
     sendCommand ("go", fields);
+}
+
+void WebBrowserComponent::setCredentialHeader (const juce::String& serverRoot, const juce::String& header)
+{
+    const auto origin = WebOrigin::parse (serverRoot.toStdString());
+    const auto normalised = normaliseHeader (header);
+
+    if (header.isEmpty() || ! origin.has_value() || normalised.isEmpty())
+    {
+        // A credential that cannot be bound to its origin is not sent at all.
+        jassert (header.isEmpty());
+        sendCommand ("credential", { juce::String(), juce::String(), juce::String() });
+        return;
+    }
+
+    sendCommand ("credential", { juce::String (origin->toString()),
+                                 normalised.upToFirstOccurrenceOf (":", false, false),
+                                 normalised.fromFirstOccurrenceOf (": ", false, false) });
 }
 
 void WebBrowserComponent::goBack()      { sendCommand ("back"); }
