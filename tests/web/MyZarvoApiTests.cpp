@@ -318,6 +318,60 @@ TEST_F (MyZarvoApiAgainstStandIn, LoginConfigAndTheCredential)
     EXPECT_FALSE (log.getText().contains ("user-pass"));
 }
 
+TEST_F (MyZarvoApiAgainstStandIn, EveryRequestNamesTheRunningSystemTheSameWay)
+{
+    EXPECT_EQ (zarvo::getRunningSystemName(), "Linux");
+    EXPECT_EQ (MyZarvoApi::getUserAgent(), "Plivenna/0.3.0.1 (Linux)");
+    EXPECT_EQ (MyZarvoApi::getRunningUpdateOs(), MyZarvoApi::UpdateOs::Linux);
+
+    const auto headerOf = [] (const juce::var& request, const juce::String& name)
+    {
+        if (auto* headers = request["headers"].getArray())
+            for (auto& header : *headers)
+                if (header[0].toString().equalsIgnoreCase (name))
+                    return header[1].toString();
+
+        return juce::String();
+    };
+
+    auto api = login ("dev1", "dev1-pass");
+    ASSERT_NE (api, nullptr);
+
+    const std::vector<zarvo::PluginInformation> none;
+    MyZarvoApi::ReportRequest report (none, MyZarvoApi::ReportFilter::all);
+    report.systemInfo["osName"] = juce::SystemStats::getOperatingSystemName();
+    ASSERT_TRUE (api->sendReport (report).hasValue());
+    ASSERT_TRUE (api->sendZarvoUpdate (none, { 7 }, MyZarvoApi::getRunningUpdateOs()).hasValue());
+
+    CreateProductRequest create;
+    create.os = CreateProductRequest::OperatingSystem::Linux;
+    create.createOSes = { create.os };
+    create.createFormats = { CreateProductRequest::PluginFormatType::VST3 };
+    create.createTypes = { CreateProductRequest::PluginKind::Effect };
+    create.createOptions = { CreateProductRequest::BuildOption::Win64 };
+    create.products.push_back ({ 0xc1, "Alpha Three", "Alpha", "3.0", "VST3", "Three.vst3", "effect", "Fx", "", "" });
+    ASSERT_TRUE (api->createProductEntry (create).hasValue());
+
+    const auto requests = server->getJson ("/_standin/requests");
+    juce::StringArray routes;
+
+    for (auto& request : *requests.getArray())
+    {
+        const auto path = request["path"].toString();
+        routes.add (path.fromLastOccurrenceOf ("/", false, false));
+        SCOPED_TRACE (path.toStdString());
+
+        EXPECT_EQ (headerOf (request, "User-Agent"), "Plivenna/0.3.0.1 (Linux)");
+        const auto body = juce::JSON::parse (request["body"].toString());
+        EXPECT_EQ (body["os"].toString(), "Linux");
+    }
+
+    EXPECT_EQ (routes.joinIntoString (","), "login,report,report,create");
+
+    const auto update = juce::JSON::parse (requests[2]["body"].toString());
+    EXPECT_EQ (update["updateOSes"].toString(), "Linux");
+}
+
 TEST_F (MyZarvoApiAgainstStandIn, CreateAndUpdateAsADeveloper)
 {
     auto api = login ("dev1", "dev1-pass");

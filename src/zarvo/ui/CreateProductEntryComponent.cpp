@@ -2,6 +2,7 @@
 
 #include "zarvo/ui/CreateProductEntryDefaults.h"
 #include "zarvo/ui/Dialogs.h"
+#include "zarvo/web/SystemInformation.h"
 
 namespace zarvo
 {
@@ -198,15 +199,11 @@ CreateProductEntryComponent::~CreateProductEntryComponent() = default;
 //==============================================================================
 CreateProductEntryComponent::OperatingSystem CreateProductEntryComponent::getRunningOperatingSystem()
 {
-    const auto type = juce::SystemStats::getOperatingSystemType();
+    for (auto os : { OperatingSystem::Windows, OperatingSystem::macOS, OperatingSystem::Linux })
+        if (CreateProductRequest::getName (os) == getRunningSystemName())
+            return os;
 
-    if ((type & juce::SystemStats::Windows) != 0)
-        return OperatingSystem::Windows;
-
-    if ((type & juce::SystemStats::MacOSX) != 0)
-        return OperatingSystem::macOS;
-
-    // The only other desktop system this program is built for.
+    jassertfalse;
     return OperatingSystem::Linux;
 }
 

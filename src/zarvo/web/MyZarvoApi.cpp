@@ -91,14 +91,11 @@ juce::String MyZarvoApi::getUpdateOsName (UpdateOs os)
 
 MyZarvoApi::UpdateOs MyZarvoApi::getRunningUpdateOs()
 {
-    const auto type = juce::SystemStats::getOperatingSystemType();
+    for (auto os : { UpdateOs::Windows, UpdateOs::macOS, UpdateOs::Linux })
+        if (getUpdateOsName (os) == getRunningSystemName())
+            return os;
 
-    if ((type & juce::SystemStats::Windows) != 0)
-        return UpdateOs::Windows;
-
-    if ((type & juce::SystemStats::MacOSX) != 0)
-        return UpdateOs::macOS;
-
+    jassertfalse;
     return UpdateOs::Linux;
 }
 
@@ -149,15 +146,7 @@ juce::String MyZarvoApi::getUserAgent()
 
 juce::String MyZarvoApi::getOsName()
 {
-    const auto type = juce::SystemStats::getOperatingSystemType();
-
-    if ((type & juce::SystemStats::MacOSX) != 0)
-        return "macOS";
-
-    if ((type & juce::SystemStats::Windows) != 0)
-        return "Windows";
-
-    return {};
+    return getRunningSystemName();
 }
 
 //==============================================================================

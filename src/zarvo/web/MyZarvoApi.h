@@ -62,7 +62,7 @@ public:
     static juce::String getReportFilterName (ReportFilter filter);
     static juce::String getUpdateOsName (UpdateOs os);
 
-    /** The system this program runs on, as an update names it. */
+    /** The system this program runs on (`getRunningSystemName`), as an update names it. */
     static UpdateOs getRunningUpdateOs();
 
     /** What a sync reports. The plug-ins are the caller's and must outlive the call. */
@@ -104,7 +104,10 @@ public:
     /** The root with its path replaced by the API path. */
     static juce::URL getApiBase (const juce::String& serverRoot);
 
+    /** The program's name, "/", the version, " (", `getOsName`, ")". */
     static juce::String getUserAgent();
+
+    /** The running system as every request names it (`getRunningSystemName`). */
     static juce::String getOsName();
 
     //==============================================================================

@@ -5,6 +5,20 @@
 namespace zarvo
 {
 
+juce::String getRunningSystemName()
+{
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    if ((type & juce::SystemStats::Windows) != 0)
+        return "Windows";
+
+    if ((type & juce::SystemStats::MacOSX) != 0)
+        return "macOS";
+
+    // The only other desktop system this program is built for.
+    return "Linux";
+}
+
 juce::String getWindowsVersion()
 {
     struct utsname names {};

@@ -5,6 +5,12 @@
 namespace zarvo
 {
 
+/** The name of the system this program runs on, the one every request gives it: the "os"
+    of the login, report, update and create bodies, the User-Agent, the operating system
+    that an update and a new entry name by default. "Windows", "macOS" or "Linux".
+*/
+juce::String getRunningSystemName();
+
 /** The operating-system version number that a sync reports as its "osVersion".
 
     It is read straight from the running system (the kernel release here), never
