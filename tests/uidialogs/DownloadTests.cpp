@@ -30,16 +30,38 @@ TEST (DownloadFileName, ComesFromTheDecodedPathAndIsAlwaysALegalName)
         { "https://h.example/..", "download" },
         { "https://h.example/%2E%2E", "download" },
         { "https://h.example/%2e", "download" },
-        { "https://h.example/x/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", "....etcpasswd" },
+        { "https://h.example/x/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", "etcpasswd" },
         { "https://h.example/a%5C..%5Cb.exe", "a..b.exe" },
         { "https://h.example/%00%0A%1Bname%7F.txt", "name.txt" },
         { "https://h.example/%20%20", "download" },
         { "https://h.example/a:b*c%3F%22%3C%3E%7C.txt", "abc.txt" },
-        { "https://h.example/%FF%FE.exe", "%FF%FE.exe" }, // not UTF-8: the name as it was written
+        // Not UTF-8: each stray byte becomes "_", control characters go.
+        { "https://h.example/%FF%FE.exe", "__.exe" },
+        { "https://h.example/%FF%01a.exe", "_a.exe" },
+        { "https://h.example/%C0%AFx.exe", "__x.exe" },                    // an overlong "/"
+        { "https://h.example/%ED%A0%80x.exe", "___x.exe" },                // a surrogate
+        { "https://h.example/%F4%90%80%80x.exe", "____x.exe" },            // beyond U+10FFFF
+        { "https://h.example/caf%C3", "caf_" },                            // cut short
+        // Nothing that hides or turns round the name.
+        { "https://h.example/%E2%80%AEfdp.sh", "fdp.sh" },                // right-to-left override
+        { "https://h.example/%E2%81%A6x%E2%81%A9.exe", "x.exe" },         // isolates
+        { "https://h.example/a%E2%80%8Bb%E2%80%8F.exe", "ab.exe" },       // zero width, right-to-left mark
+        { "https://h.example/%EF%BB%BFx%C2%85.exe", "x.exe" },            // byte order mark, C1 control
+        { "https://h.example/%F3%A0%80%81x.exe", "x.exe" },               // a tag character
+        { "https://h.example/%F0%9F%8E%B9%20Keys.exe", "\xf0\x9f\x8e\xb9 Keys.exe" },
+        // No hidden file.
+        { "https://h.example/.bashrc", "bashrc" },
+        { "https://h.example/%2Eprofile.exe", "profile.exe" },
+        { "https://h.example/.%20.%20x.exe", "x.exe" },
+        { "https://h.example/%E2%80%AE.x", "x" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (FileDownloadTask::getFileNameFor (juce::URL (c.url)), juce::String::fromUTF8 (c.name)) << c.url;
+    {
+        const auto name = FileDownloadTask::getFileNameFor (juce::URL (c.url));
+        EXPECT_EQ (name, juce::String::fromUTF8 (c.name)) << c.url;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), std::numeric_limits<int>::max())) << c.url;
+    }
 
     const auto longName = FileDownloadTask::getFileNameFor (juce::URL ("https://h.example/" + juce::String::repeatedString ("%C3%A9", 300) + ".exe"));
     EXPECT_LE (longName.getNumBytesAsUTF8(), 200u);
@@ -58,6 +80,11 @@ TEST (DownloadFileName, AFreeNameCountsOnFromTheTakenOne)
     EXPECT_EQ (FileDownloadTask::getFreeName (folder / "a (2).exe"), folder / "a (3).exe");
     EXPECT_EQ (FileDownloadTask::getFreeName (folder / "b (x).exe"), folder / "b (x) (2).exe");
     EXPECT_EQ (FileDownloadTask::getFreeName (folder / "noext"), folder / "noext (2)");
+
+    // A symbolic link takes its name, also when it leads nowhere.
+    ASSERT_TRUE ((folder / "missing").createSymbolicLink (folder / "nowhere.exe", true));
+    ASSERT_TRUE ((folder / "a.exe").createSymbolicLink (folder / "nowhere (2).exe", true));
+    EXPECT_EQ (FileDownloadTask::getFreeName (folder / "nowhere.exe"), folder / "nowhere (3).exe");
 }
 
 //==============================================================================
@@ -214,6 +241,28 @@ TEST_F (DownloadDialogTest, AnExistingFileIsNeverOverwritten)
     EXPECT_EQ ((downloads.getChildFile ("Setup (2).exe")).loadFileAsString(), "another file of the user");
     EXPECT_TRUE (waitForNoWindow());
     EXPECT_EQ (getDownloadsFolderContent().joinIntoString ("|"), "Setup (2).exe|Setup (3).exe|Setup.exe");
+}
+
+TEST_F (DownloadDialogTest, ASymbolicLinkThatLeadsNowhereIsATakenName)
+{
+    server->script ("/Setup.exe", answer (200, "new data", true));
+    ASSERT_TRUE ((folder / "gone").createSymbolicLink (downloads.getChildFile ("Setup.exe"), true));
+
+    ASSERT_NE (startDownload ("/Setup.exe"), nullptr);
+    waitForTemporaryFile();
+
+    // One more, made while the download ran, is passed over at the end.
+    ASSERT_TRUE ((folder / "gone too").createSymbolicLink (downloads.getChildFile ("Setup (2).exe"), true));
+    server->postJson ("/_fault/release", juce::var (new juce::DynamicObject()));
+
+    ASSERT_TRUE (waitForOutcome());
+    EXPECT_EQ (outcome.result, Dialogs::DownloadResult::succeeded);
+    EXPECT_EQ (outcome.file.getFileName(), "Setup (3).exe");
+    EXPECT_EQ (outcome.file.loadFileAsString(), "new data");
+    EXPECT_FALSE ((folder / "gone").exists()) << "nothing was written through a link";
+    EXPECT_FALSE ((folder / "gone too").exists());
+    EXPECT_TRUE (downloads.getChildFile ("Setup.exe").isSymbolicLink());
+    EXPECT_TRUE (waitForNoWindow());
 }
 
 TEST_F (DownloadDialogTest, AnAnswerThatIsNot2xxOrIsCutShortFailsAndLeavesNothing)

@@ -1,13 +1,12 @@
 #include "zarvo/ui/FileDownloadTask.h"
 
-#include "zarvo/data/OutsideText.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarvo
@@ -37,7 +36,7 @@ juce::File createTemporaryFileIn (const juce::File& folder)
     return juce::File (juce::String::fromUTF8 (pattern.c_str()));
 }
 
-/** The bytes that "%XX" escapes stand for; control bytes are dropped. */
+/** The bytes that "%XX" escapes stand for. */
 juce::MemoryBlock percentDecode (const juce::String& text)
 {
     juce::MemoryOutputStream bytes;
@@ -60,16 +59,70 @@ juce::MemoryBlock percentDecode (const juce::String& text)
             }
         }
 
-        if (byte >= 0x20 && byte != 0x7f)
-            bytes.writeByte ((char) byte);
+        bytes.writeByte ((char) byte);
     }
 
     return bytes.getMemoryBlock();
 }
 
-bool isOnlyDots (const juce::String& name)
+/** Characters that show nothing or change how the rest shows: controls, bidirectional
+    controls (a right-to-left override makes "fdp.sh" read "hs.pdf"), zero-width and other
+    format characters, separators other than the space, surrogates and non-characters. */
+bool isShownInAName (juce::juce_wchar c) noexcept
 {
-    return name.containsOnly (".");
+    return ! (c < 0x20 || (c >= 0x7f && c <= 0x9f)
+              || c == 0xad || c == 0x61c || c == 0x180e
+              || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e)
+              || (c >= 0x2060 && c <= 0x206f) || c == 0xfeff
+              || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfdd0 && c <= 0xfdef)
+              || (c >= 0xfff9 && c <= 0xfffb) || (c & 0xfffe) == 0xfffe
+              || (c >= 0xe0000 && c <= 0xe007f) || c > 0x10ffff);
+}
+
+/** The bytes read as UTF-8: each byte that is not part of a valid sequence becomes "_",
+    and every character that `isShownInAName` refuses is dropped. */
+juce::String toPrintableText (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+    juce::String text;
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        size_t length = 0;
+        juce::juce_wchar c = 0;
+        juce::juce_wchar minimum = 0;
+
+        if (lead < 0x80)                     { length = 1; c = lead; }
+        else if (lead >= 0xc2 && lead < 0xe0) { length = 2; c = lead & 0x1f; minimum = 0x80; }
+        else if (lead >= 0xe0 && lead < 0xf0) { length = 3; c = lead & 0x0f; minimum = 0x800; }
+        else if (lead >= 0xf0 && lead < 0xf5) { length = 4; c = lead & 0x07; minimum = 0x10000; }
+
+        bool valid = length > 0 && i + length <= size;
+
+        for (size_t k = 1; valid && k < length; ++k)
+        {
+            valid = (bytes[i + k] & 0xc0) == 0x80;
+            c = (c << 6) | (bytes[i + k] & 0x3f);
+        }
+
+        valid = valid && c >= minimum && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff);
+
+        if (! valid)
+        {
+            text << '_';
+            ++i;
+            continue;
+        }
+
+        if (isShownInAName (c))
+            text << juce::String::charToString (c);
+
+        i += length;
+    }
+
+    return text;
 }
 
 juce::String limitLength (juce::String name)
@@ -100,22 +153,26 @@ juce::String FileDownloadTask::getFileNameFor (const juce::URL& url)
     const auto path = pathStart < 0 ? juce::String() : afterScheme.substring (pathStart);
     const auto segment = path.fromLastOccurrenceOf ("/", false, false);
 
-    const auto bytes = percentDecode (segment);
-    auto decoded = OutsideText::isValidUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize())
-                       ? juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
-                       : segment;
+    // A leading dot would hide the file.
+    auto name = juce::File::createLegalFileName (toPrintableText (percentDecode (segment))).trim();
+    name = limitLength (name.trimCharactersAtStart (". ").trim());
 
-    auto name = limitLength (juce::File::createLegalFileName (decoded).trim());
-
-    if (name.isEmpty() || isOnlyDots (name))
+    if (name.isEmpty())
         return "download";
 
     return name;
 }
 
+bool FileDownloadTask::isNameTaken (const juce::File& file)
+{
+    // A symbolic link takes its name even when it leads nowhere: exists() follows it.
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
 juce::File FileDownloadTask::getFreeName (const juce::File& wanted)
 {
-    if (! wanted.exists())
+    if (! isNameTaken (wanted))
         return wanted;
 
     const auto extension = wanted.getFileExtension();
@@ -139,7 +196,7 @@ juce::File FileDownloadTask::getFreeName (const juce::File& wanted)
     {
         const auto candidate = wanted.getSiblingFile (stem + " (" + juce::String (number) + ")" + extension);
 
-        if (! candidate.exists())
+        if (! isNameTaken (candidate))
             return candidate;
     }
 }

@@ -40,13 +40,18 @@ public:
     /** Where the data goes until it is kept. */
     juce::File getTemporaryFile() const { return temporaryFile; }
 
-    /** `wanted` when no file of that name exists, else the first free name of the form
+    /** `wanted` when its name is not taken, else the first free name of the form
         "name (2).ext", "name (3).ext"... (counting on from a number that `wanted` has). */
     static juce::File getFreeName (const juce::File& wanted);
 
+    /** Whether anything has the name, a symbolic link that leads nowhere included. */
+    static bool isNameTaken (const juce::File& file);
+
     /** The file name that a download of `url` is saved under: the last segment of the
-        address's decoded path, made legal as a file name; "download" when that leaves
-        nothing, or only dots. */
+        address's decoded path, read as UTF-8 (a byte that is not part of valid UTF-8
+        becomes "_"), without control, bidirectional or other invisible characters, made
+        legal as a file name, without leading dots (which would hide it); "download" when
+        that leaves nothing. */
     static juce::String getFileNameFor (const juce::URL& url);
 
 private:
