@@ -77,6 +77,49 @@ TEST_F (LauncherTest, WebAddressesOfHttpAndHttpsOnlyGoToTheOpenerAsOneArgument)
     }
 }
 
+TEST_F (LauncherTest, LinksOfPagesOpenAsWebPagesOrMailAndNothingElse)
+{
+    const struct { const char* address; bool accepted; } cases[] = {
+        { "https://www.zarvo.example/a", true },
+        { "mailto:support@zarvo.example", true },
+        { "MAILTO:support@zarvo.example,sales@zarvo.example", true },
+        { "mailto:support@zarvo.example?subject=Hello%20there&body=Hi&cc=a@b.example&BCC=c@d.example", true },
+        { "mailto:support@zarvo.example?attach=/etc/passwd", false },
+        { "mailto:support@zarvo.example?subject=x&attachment=%2Fetc%2Fpasswd", false },
+        { "mailto:support@zarvo.example?%61ttach=/etc/passwd", false },
+        { "mailto:", false },
+        { "mailto:nobody", false },
+        { "mailto:@zarvo.example", false },
+        { "mailto:-support@zarvo.example", false },
+        { "mailto:a@b.example,", false },
+        { "mailto:support@zarvo.example\n--help", false },
+        { "mailto:support @zarvo.example", false },
+        { "mailto:\"a\"@zarvo.example", false },
+        { "tel:+4930123456", false },
+        { "sms:+4930123456", false },
+        { "callto:someone", false },
+        { "javascript:alert(1)", false },
+        { "file:///etc/passwd", false },
+        { "data:text/html,hi", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        recorder.started.clear();
+        EXPECT_EQ (Launcher::canOpenLink (c.address), c.accepted) << c.address;
+
+        const auto result = Launcher::openLink (c.address);
+        EXPECT_EQ (result.wasOk(), c.accepted) << c.address;
+        std::vector<juce::StringArray> expected;
+
+        if (c.accepted)
+            expected.push_back ({ "xdg-open", c.address });
+
+        EXPECT_EQ (recorder.started, expected) << c.address;
+    }
+}
+
 TEST_F (LauncherTest, LocalFilesOpenOnlyWhenTheyExist)
 {
     const auto file = folder / "a $(touch x) 'b' \"c\" `d`.txt";

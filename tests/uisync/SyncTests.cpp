@@ -179,6 +179,49 @@ TEST_F (SyncTest, TheLeavingQuestionComesBeforeAnExternalLinkUntilTheUserSaysDon
     EXPECT_EQ (recorder.getOpenedAddresses(), juce::StringArray (link, link + "/manual"));
 }
 
+TEST_F (SyncTest, ALinkThatIsNotHttpOrHttpsOpensAsAMailOrSaysThatItCannotBeOpened)
+{
+    ASSERT_TRUE (open ("demo", "demo-password"));
+    const juce::String mail { "mailto:support@acme-audio.example?subject=Space%20Verb" };
+
+    for (auto ask : { true, false })
+    {
+        stored->getSettings().setAskToLeaveZarvoWebsite (ask);
+        recorder.started.clear();
+        SCOPED_TRACE (ask ? "asking" : "not asking");
+
+        // Nothing here can open these: a box says so, and no question is asked.
+        for (auto link : { "tel:+4930123456", "sms:+4930123456", "file:///etc/passwd", "ftp://acme-audio.example/a",
+                           "mailto:support@acme-audio.example?attach=/etc/passwd", "mailto:-x@acme-audio.example" })
+        {
+            view->openExternalUrl (link);
+            ASSERT_NE (waitForModal<juce::AlertWindow>(), nullptr) << link;
+            settle();
+            EXPECT_EQ (shownAlerts(), juce::StringArray (juce::String (PluginViewComponent::cannotOpenLinkTitle) + ": "
+                                                         + PluginViewComponent::getCannotOpenLinkMessage (link))) << link;
+            dismissAllModals();
+            ASSERT_TRUE (runMessagesUntil ([] { return getTopModal() == nullptr; }));
+        }
+
+        // A mail address goes to the opener, after the question when the user wants it.
+        view->openExternalUrl (mail);
+
+        if (ask)
+        {
+            auto* question = waitForModal<juce::DialogWindow>();
+            ASSERT_NE (question, nullptr);
+            EXPECT_EQ (question->getName(), "Leaving Zarvo website");
+            ASSERT_TRUE (clickButton (*question, "Yes"));
+            ASSERT_TRUE (runMessagesUntil ([] { return getTopModal() == nullptr; }));
+        }
+
+        settle();
+        EXPECT_EQ (getTopModal(), nullptr);
+        ASSERT_EQ (recorder.started.size(), 1u);
+        EXPECT_EQ (recorder.started[0], (juce::StringArray { "xdg-open", mail }));
+    }
+}
+
 TEST_F (SyncTest, AProductPageNeedsASyncedPluginWithAPath)
 {
     ASSERT_TRUE (open ("demo", "demo-password"));

@@ -44,6 +44,39 @@ bool isWebAddress (const juce::String& address)
     return authority.isNotEmpty();
 }
 
+/** "mailto:" with one or more addresses and at most the fields "subject", "body", "cc"
+    and "bcc": nothing a mail program could take as an attachment or an option. */
+bool isMailLink (const juce::String& address)
+{
+    static constexpr int maxLength = 4096;
+
+    if (hasControlOrSpace (address) || address.length() > maxLength || ! address.startsWithIgnoreCase ("mailto:"))
+        return false;
+
+    const auto rest = address.substring (7);
+    const auto recipients = rest.upToFirstOccurrenceOf ("?", false, false);
+
+    if (recipients.isEmpty() || recipients.startsWithChar ('-') || recipients.containsAnyOf ("#\\\"<>"))
+        return false;
+
+    for (const auto& recipient : juce::StringArray::fromTokens (recipients, ",", {}))
+        if (recipient.indexOfChar ('@') <= 0 || recipient.endsWithChar ('@'))
+            return false;
+
+    if (! rest.containsChar ('?'))
+        return true;
+
+    for (const auto& field : juce::StringArray::fromTokens (rest.fromFirstOccurrenceOf ("?", false, false), "&", {}))
+    {
+        const auto name = field.upToFirstOccurrenceOf ("=", false, false).toLowerCase();
+
+        if (! juce::StringArray { "subject", "body", "cc", "bcc" }.contains (name))
+            return false;
+    }
+
+    return true;
+}
+
 juce::File findOnPath (const juce::String& program)
 {
     const char* variable = std::getenv ("PATH");
@@ -124,7 +157,7 @@ juce::Result Launcher::launch (const juce::String& argument)
 {
     // A file's full path starts with "/" and an address with its scheme, so the argument
     // can never be taken for an option.
-    jassert (argument.startsWithChar ('/') || argument.startsWithIgnoreCase ("http"));
+    jassert (argument.startsWithChar ('/') || argument.startsWithIgnoreCase ("http") || argument.startsWithIgnoreCase ("mailto:"));
     return getStrategy().start ({ opener, argument });
 }
 
@@ -132,6 +165,19 @@ juce::Result Launcher::openWebPage (const juce::String& address)
 {
     if (! isWebAddress (address))
         return juce::Result::fail ("Not a web address: " + address.substring (0, 200));
+
+    return launch (address);
+}
+
+bool Launcher::canOpenLink (const juce::String& address)
+{
+    return isWebAddress (address) || isMailLink (address);
+}
+
+juce::Result Launcher::openLink (const juce::String& address)
+{
+    if (! canOpenLink (address))
+        return juce::Result::fail ("This link cannot be opened: " + address.substring (0, 200));
 
     return launch (address);
 }

@@ -31,6 +31,14 @@ public:
     /** Opens an http or https address in the default browser. */
     static juce::Result openWebPage (const juce::String& address);
 
+    /** Whether `openLink` opens the address: an http or https address, or a "mailto:"
+        link with addresses and at most the fields "subject", "body", "cc" and "bcc". */
+    static bool canOpenLink (const juce::String& address);
+
+    /** Opens a link of a page: a web address in the default browser, a "mailto:" link in
+        the default mail program. Every other link (tel:, file:, ...) fails. */
+    static juce::Result openLink (const juce::String& address);
+
     /** Opens an existing local file (or folder) with its default application. */
     static juce::Result openFile (const juce::File& file);
 

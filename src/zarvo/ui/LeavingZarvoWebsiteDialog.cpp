@@ -35,7 +35,7 @@ juce::String LeavingZarvoWebsiteDialog::getMessage (const juce::String& address)
 void LeavingZarvoWebsiteDialog::onYes()
 {
     // Never through JUCE's own launch call, which hands the page's address to a shell.
-    const auto opened = Launcher::openWebPage (url);
+    const auto opened = Launcher::openLink (url);
 
     if (opened.failed())
     {

@@ -736,8 +736,22 @@ void PluginViewComponent::viewInProductDatabase (const PluginInformation& plugin
         navigateWithToken (api->getProductUrl (pdbPath));
 }
 
+juce::String PluginViewComponent::getCannotOpenLinkMessage (const juce::String& url)
+{
+    // A page may make the link as long as it likes; the box shows its start.
+    const auto shown = url.length() > 300 ? url.substring (0, 300) + "..." : url;
+    return "Plivenna opens web pages and e-mail addresses only. This link cannot be opened:\n\n" + shown;
+}
+
 void PluginViewComponent::openExternalUrl (const juce::String& url)
 {
+    // A link that nothing here can open (tel:, file:, ...) is not offered to be opened.
+    if (! Launcher::canOpenLink (url))
+    {
+        Dialogs::showInfoMessage (cannotOpenLinkTitle, getCannotOpenLinkMessage (url));
+        return;
+    }
+
     if (settings->getAskToLeaveZarvoWebsite())
     {
         Dialogs::showDialog (this, new LeavingZarvoWebsiteDialog (url, settings), "Leaving Zarvo website", false);
@@ -745,7 +759,7 @@ void PluginViewComponent::openExternalUrl (const juce::String& url)
     }
 
     // Not reported to the user: the page asked for it, not the user.
-    const auto opened = Launcher::openWebPage (url);
+    const auto opened = Launcher::openLink (url);
 
     if (opened.failed())
     {

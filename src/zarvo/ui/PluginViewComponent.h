@@ -106,7 +106,14 @@ public:
     void showHelp();
     void onPluginActivated (const PluginInformation& plugin);
     void viewInProductDatabase (const PluginInformation& plugin);
+
+    /** A link that the launcher opens (`Launcher::canOpenLink`) goes through the leaving
+        question, unless the user said not to ask; any other link only gets a box that
+        says it cannot be opened. */
     void openExternalUrl (const juce::String& url);
+
+    static constexpr const char* cannotOpenLinkTitle = "This link cannot be opened";
+    static juce::String getCannotOpenLinkMessage (const juce::String& url);
 
     //==============================================================================
     // Developer mode and product entries
