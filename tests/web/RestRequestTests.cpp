@@ -141,6 +141,7 @@ TEST (RestRequestBuilding, RedirectsStayOnTheSameSchemeHostAndPort)
                     Case { "https://www.zarvo.example/a", "https://www.zarvo.example:0/", false },
                     Case { "https://www.zarvo.example/a", "https://www.zarvo.example:44x3/", false },
                     Case { "https://www.zarvo.example/a", "https://www.zarvo.example%2e/", false },
+                    Case { "https://www.zarvo.example/a", "https://www.zarvo.example../", false },
                     Case { "https://www.zarvo.example/a", "https:///www.zarvo.example/", false },
                     Case { "https://www.zarvo.example:@evil.com/", "https://www.zarvo.example/", false } })
         EXPECT_EQ (RestRequest::mayFollowRedirect (juce::URL (c.from), juce::URL (c.to)), c.allowed) << c.from << " -> " << c.to;

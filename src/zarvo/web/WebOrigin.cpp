@@ -116,7 +116,7 @@ std::optional<WebOrigin> WebOrigin::parse (std::string_view address)
         if (! host.empty() && host.back() == '.')
             host.pop_back();
 
-        if (host.empty() || host.front() == '.' || host.find ("..") != std::string::npos)
+        if (host.empty() || host.front() == '.' || host.back() == '.' || host.find ("..") != std::string::npos)
             return std::nullopt;
     }
 
