@@ -23,7 +23,6 @@ MyZarvoApplication::MainWindow::MainWindow (const juce::String& title, juce::Com
     constrainer.setMinimumSize (600, 800);
     setConstrainer (&constrainer);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
 }
 
 void MyZarvoApplication::MainWindow::closeButtonPressed()
@@ -54,12 +53,15 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     if (! instanceLock->isHeld())
     {
-        std::cerr << instanceLock->getFailure() << std::endl;
-        instanceLock.reset();
-        setApplicationReturnValue (1);
-        quit();
+        refuseStart (dataFolder);
         return;
     }
+
+    quitSignals = std::make_unique<QuitSignals> ([this] (int signalNumber)
+    {
+        juce::Logger::writeToLog ("Quit requested by signal " + juce::String (signalNumber));
+        systemRequestedQuit();
+    });
 
     appProperties = std::make_unique<juce::ApplicationProperties>();
     appProperties->setStorageParameters (zarvo::StoredInformation::getPropertiesFileOptions (dataFolder));
@@ -81,12 +83,54 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
 
+    // The stored place and size are given before the window is shown, so that a window manager
+    // frames it once, where it was. Restored on a window that it already manages, the frame
+    // around it may or may not be known yet when JUCE takes it into account, and the window
+    // comes back smaller by the frame, or at the default place, from one start to the next.
     if (const auto state = appProperties->getUserSettings()->getValue (windowSettingsKey); state.isNotEmpty())
         mainWindow->restoreWindowStateFromString (state);
+
+    mainWindow->setVisible (true);
+
+    activation = std::make_unique<InstanceActivation> (dataFolder, [this]
+    {
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setMinimised (false);
+            mainWindow->toFront (true);
+        }
+    });
+}
+
+void MyZarvoApplication::refuseStart (const juce::File& dataFolder)
+{
+    const auto heldByAnother = instanceLock->isHeldByAnother();
+    const auto failure = instanceLock->getFailure();
+    instanceLock.reset();
+
+    // The program that runs on these settings shows its window instead: what the user asked
+    // for by starting the program again.
+    if (heldByAnother && InstanceActivation::requestActivation (dataFolder, activationWaitMs))
+    {
+        std::cerr << "Plivenna is already running with the settings in " << dataFolder.getFullPathName()
+                  << "; its window was brought to the front." << std::endl;
+        quit();
+        return;
+    }
+
+    // It did not answer (or the settings folder cannot be used at all): the user is told in a
+    // window, as a program started from a desktop menu has no terminal to tell it in.
+    std::cerr << failure << std::endl;
+    setApplicationReturnValue (1);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), failure, "OK",
+                                            nullptr, juce::ModalCallbackFunction::create ([] (int) { quit(); }));
 }
 
 void MyZarvoApplication::shutdown()
 {
+    activation.reset();
+
     // Everything that may still write to the log ends before the log does: the window
     // takes the view, its scan queue, browser and web client with it...
     mainWindow.reset();
@@ -107,6 +151,9 @@ void MyZarvoApplication::shutdown()
         logger.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // From here on a quit signal ends the program at once: there is nothing left to store.
+    quitSignals.reset();
 }
 
 void MyZarvoApplication::anotherInstanceStarted (const juce::String& commandLine)
