@@ -98,9 +98,11 @@ TEST_F (PlivennaUnderWindowManager, ThePlaceAndSizeAUserLeavesComeBackAtEverySta
         const auto window = waitForWindow();
         ASSERT_NE (window, 0u) << process.getStandardError() << x.getWindowTitles().joinIntoString ("|");
 
-        // Moved and made larger, as a user does by dragging the title bar and a corner.
-        windowManager->moveAndResize (window, { 150, 100, 1300, 850 });
-        ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getWidth() == 1300 && x.getBounds (window)->getHeight() == 850
+        // Moved and made larger, as a user does by dragging the title bar and a corner; within
+        // the smallest screen the tests run on (1600 x 900), frame included, as a window
+        // manager keeps a window that it places.
+        windowManager->moveAndResize (window, { 150, 60, 1100, 810 });
+        ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getWidth() == 1100 && x.getBounds (window)->getHeight() == 810
                                           && x.getBounds (window)->getX() >= 150; }, 20000)) << describe (window);
 
         left = *x.getBounds (window);

@@ -30,6 +30,54 @@ void MyZarvoApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
+{
+    // Given before the window is shown, so that a window manager frames it where it was.
+    if (state.isNotEmpty() && restoreWindowStateFromString (state) && ! isFullScreen())
+    {
+        // The text holds the content's place; JUCE takes off the frame that it names (the place
+        // a window manager is asked for is its frame's), to be added back by the frame.
+        auto tokens = juce::StringArray::fromTokens (state, false);
+        tokens.removeEmptyStrings();
+        const auto frameAt = tokens.indexOf ("frame");
+        auto wanted = getBounds();
+
+        if (frameAt >= 0 && tokens.size() == frameAt + 5)
+            wanted.translate (tokens[frameAt + 2].getIntValue(), tokens[frameAt + 1].getIntValue());
+
+        restoredBounds = wanted;
+        checksLeft = maxChecks;
+        checksUnchanged = 0;
+        startTimer (checkIntervalMs);
+    }
+
+    setVisible (true);
+}
+
+void MyZarvoApplication::MainWindow::timerCallback()
+{
+    auto* peer = getPeer();
+    const auto framed = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
+
+    if (framed && restoredBounds.has_value() && getBounds() != *restoredBounds && ! isFullScreen() && ! isMinimised())
+    {
+        juce::Logger::writeToLog ("MainWindow: the window was at " + getBounds().toString() + "; it is given its place and size "
+                                  + restoredBounds->toString() + " again");
+        setBounds (*restoredBounds);
+        checksUnchanged = 0;
+    }
+    else if (framed)
+    {
+        ++checksUnchanged;
+    }
+
+    if (--checksLeft <= 0 || checksUnchanged >= checksToSettle)
+    {
+        stopTimer();
+        restoredBounds.reset();
+    }
+}
+
 //==============================================================================
 MyZarvoApplication::~MyZarvoApplication() = default;
 
@@ -83,14 +131,10 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
 
-    // The stored place and size are given before the window is shown, so that a window manager
-    // frames it once, where it was. Restored on a window that it already manages, the frame
-    // around it may or may not be known yet when JUCE takes it into account, and the window
-    // comes back smaller by the frame, or at the default place, from one start to the next.
-    if (const auto state = appProperties->getUserSettings()->getValue (windowSettingsKey); state.isNotEmpty())
-        mainWindow->restoreWindowStateFromString (state);
-
-    mainWindow->setVisible (true);
+    // Restored on a window that a window manager already frames, the frame around it may or
+    // may not be known yet when JUCE takes it into account, and the window came back smaller
+    // by the frame, or at its default place, from one start to the next.
+    mainWindow->restoreAndShow (appProperties->getUserSettings()->getValue (windowSettingsKey));
 
     activation = std::make_unique<InstanceActivation> (dataFolder, [this]
     {

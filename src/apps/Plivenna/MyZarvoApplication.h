@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 /** The window program: settings, log, look and feel and the stored lists around one main
     window.
@@ -21,15 +22,31 @@ class MyZarvoApplication : public juce::JUCEApplication
 public:
     /** The one window: resizable, at least 600 wide and 800 high. Made hidden: it is shown
         once its stored place and size are given. */
-    class MainWindow final : public juce::DocumentWindow
+    class MainWindow final : public juce::DocumentWindow,
+                             private juce::Timer
     {
     public:
         MainWindow (const juce::String& title, juce::Component* content);
 
         void closeButtonPressed() override;
 
+        /** Gives the window the place and size of a state text of `getWindowStateAsString`
+            (none when it is empty) and shows it. */
+        void restoreAndShow (const juce::String& state);
+
     private:
+        void timerCallback() override;
+
         juce::ComponentBoundsConstrainer constrainer;
+
+        // While a window manager frames the window after it is shown, JUCE takes in
+        // positions and sizes that X reported before (the window's first, default ones) and
+        // applies the frame to them at times: the place and size restored are held until the
+        // window manager has framed the window and they have stayed for a while.
+        std::optional<juce::Rectangle<int>> restoredBounds;
+        int checksLeft = 0, checksUnchanged = 0;
+
+        static constexpr int checkIntervalMs = 50, checksToSettle = 60, maxChecks = 200;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
