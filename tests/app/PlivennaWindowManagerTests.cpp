@@ -68,7 +68,15 @@ protected:
 
     std::optional<int> close (PlivennaProcess& process, unsigned long window)
     {
+        const auto centre = x.getBounds (window)->getCentre();
         x.requestClose (window);
+
+        // As after any input (see XSession::click): a request that the program read into its
+        // queue while it waited for an answer of the server waits there for the next event,
+        // which a small move of the pointer over the window is.
+        juce::Thread::sleep (50);
+        x.moveMouse (centre);
+        x.moveMouse (centre.translated (1, 0));
         return process.waitForExit (processWaitMs);
     }
 
