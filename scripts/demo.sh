@@ -2,7 +2,8 @@
 # The demo: sets up and builds everything, starts the web service stand-in on the local
 # development root http://localhost (port 80) and Plivenna in local development against it,
 # in a demo profile of its own, so that a user's own settings are never touched. Closing
-# Plivenna's window stops the stand-in.
+# Plivenna's window stops the stand-in. While the demo runs, a second run brings its window to
+# the front and does nothing else.
 #
 # Run as root from the repository's root, on a Debian 12 machine with a desktop session:
 #
@@ -22,13 +23,31 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exit 1
 fi
 
-bash scripts/setup.sh
-bash scripts/build.sh
-
-build_dir=$PWD/${ZARVO_BUILD_DIR:-build}
+build_dir=${ZARVO_BUILD_DIR:-build}
+[[ $build_dir = /* ]] || build_dir=$PWD/$build_dir
 profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
 settings_folder=$profile/.config/Plivenna
 settings_file=$settings_folder/Plivenna.settings
+
+# Plivenna in the demo profile: its own home; the display's key stays reachable.
+run_plivenna() {
+    XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$profile XDG_CONFIG_HOME=$profile/.config \
+        XDG_DATA_HOME=$profile/.local/share XDG_CACHE_HOME=$profile/.cache \
+        "$build_dir/bin/Plivenna"
+}
+
+# One demo at a time: the running demo's Plivenna holds the lock of the profile's settings
+# folder. A second run touches nothing of it (no build, no stand-in, whose log is the running
+# one's): a second Plivenna on the profile brings the running window to the front.
+lock_file=$settings_folder/Plivenna.lock
+if [[ -f $lock_file ]] && ! flock --nonblock "$lock_file" true; then
+    echo "The demo is already running (its profile is $profile): its Plivenna window is brought to the front." >&2
+    run_plivenna || exit $?
+    exit 0
+fi
+
+bash scripts/setup.sh
+bash scripts/build.sh
 
 # A fresh profile starts with local development on and the search paths at the plug-ins
 # that the build makes for the tests; a profile used before keeps what the demo did.
@@ -74,9 +93,6 @@ Closing Plivenna's window stops the stand-in.
 
 TEXT
 
-# The profile's own home; the display's key stays reachable.
-XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$profile XDG_CONFIG_HOME=$profile/.config \
-    XDG_DATA_HOME=$profile/.local/share XDG_CACHE_HOME=$profile/.cache \
-    "$build_dir/bin/Plivenna" || status=$?
+run_plivenna || status=$?
 
 exit "${status:-0}"

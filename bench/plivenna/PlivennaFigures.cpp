@@ -22,6 +22,7 @@
 
 #include "../PluginCollection.h"
 
+#include "support/Display.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
@@ -769,6 +770,16 @@ int ignoreXIOErrors (::Display*)               { return 0; }
 int main (int argc, char* argv[])
 {
     XInitThreads();
+
+    // 77 tells CTest that the run was skipped. Asked of X before JUCE starts: without a
+    // display JUCE's window system fails on its first window instead of reporting none.
+    if (! zarvo::test::isDisplayReachable())
+    {
+        std::cerr << "PlivennaFigures skipped: it needs an X display and none is reachable"
+                     " (run bench/plivenna-figures.sh, or the tests under xvfb-run)" << std::endl;
+        return 77;
+    }
+
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);
     std::setlocale (LC_ALL, "C");
@@ -786,13 +797,6 @@ int main (int argc, char* argv[])
 
     if (figures.isEmpty())
         figures = { "startup", "login", "memory", "stall" };
-
-    // 77 tells CTest that the run was skipped.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-    {
-        std::cerr << "PlivennaFigures needs an X display (run bench/plivenna-figures.sh)" << std::endl;
-        return 77;
-    }
 
     if (figures.contains ("startup"))
         figureStartup (10000, 5);

@@ -193,8 +193,10 @@ TEST_F (PlivennaProgram, ASecondStartOnTheSameSettingsIsRefused)
     const auto window = waitForWindow();
     ASSERT_NE (window, 0u) << first.getStandardError() << x.getWindowTitles().joinIntoString ("|");
 
+    // The running program answers it (under a window manager, its window comes to the front:
+    // see PlivennaUnderWindowManager), and it ends.
     PlivennaProcess second (home, PlivennaProcess::WebService::none);
-    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (1));
+    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (0));
     EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
 
     // Another settings folder is another program's business.
@@ -219,8 +221,11 @@ TEST_F (PlivennaProgram, TheWindowComesBackWhereItWas)
         const auto window = waitForWindow();
         ASSERT_NE (window, 0u) << process.getStandardError();
 
-        // First start: centred on the 1920 x 1080 screen.
-        EXPECT_EQ (x.getBounds (window)->getCentre(), juce::Point<int> (960, 540));
+        // First start: centred on the screen it runs on (where no panel takes a part of it).
+        const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (screen, nullptr);
+        const auto expectedCentre = screen->userArea.getCentre();
+        EXPECT_EQ (x.getBounds (window)->getCentre(), expectedCentre) << "on a screen of " << screen->totalArea.toString();
 
         x.move (window, placed);
         ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getPosition() == placed; }));

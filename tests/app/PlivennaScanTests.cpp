@@ -9,6 +9,7 @@
 
 #include "support/KontaktFixtures.h"
 
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -328,3 +329,87 @@ TEST_F (PlivennaScan, AfterARestartTheListTheWindowPositionAndTheFormatFilterAre
 
     EXPECT_EQ (close (*again, window), std::optional<int> (0)) << again->getStandardError();
 }
+
+namespace
+{
+/** A signal by which a session, a terminal or the system asks the program to quit, and what
+    runs when it comes. */
+struct QuitSignalCase
+{
+    int signal;
+    bool duringScan;
+    const char* name;
+};
+
+class PlivennaQuitSignal : public PlivennaScan,
+                           public testing::WithParamInterface<QuitSignalCase>
+{
+protected:
+    /** The program itself, not the script that runs it in its private network. */
+    juce::String findProgramPid() const
+    {
+        for (const auto& process : home.findProcessesOfThisHome())
+            if (process.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
+                return process.upToFirstOccurrenceOf (" ", false, false);
+
+        return {};
+    }
+};
+} // namespace
+
+TEST_P (PlivennaQuitSignal, StoresTheWindowAndTheListNotYetWrittenAndEndsEverything)
+{
+    auto values = ScanFixtures::install (home, ScanFixtures::Hang::vst3);
+    // The hanging module is still being scanned when the signal comes.
+    values.set ("scanTimeoutMs", "30000");
+    home.writeSettings (values);
+
+    auto process = start();
+    const auto window = startAndLogIn (*process);
+    ASSERT_NE (window, 0u);
+
+    // A change of the list, which the settings file gets 5 s later unless the program ends first.
+    ASSERT_TRUE (driver->click (scanButton())) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::menuItem ("Scan for new or updated CLAP plugins"))) << driver->describe();
+    ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::withText ("Close").ofType ("TextButton"), scanButton()).isObject())
+        << driver->describe();
+    ASSERT_TRUE (driver->waitUntilGone (scanReport())) << driver->describe();
+
+    if (GetParam().duringScan)
+    {
+        ASSERT_TRUE (driver->click (scanButton())) << driver->describe();
+        ASSERT_TRUE (driver->click (ComponentQuery::menuItem ("Scan for new or updated VST3 plugins"))) << driver->describe();
+        ASSERT_TRUE (waitUntil ([&] { return isScanning (home, "ZarvoHang"); })) << home.findProcessesOfThisHome().joinIntoString (", ");
+    }
+    else
+    {
+        // The browser's helper runs beside the window.
+        ASSERT_TRUE (waitUntil ([&] { return home.findProcessesOfThisHome().joinIntoString (" ").contains ("PlivennaWebView"); }))
+            << home.findProcessesOfThisHome().joinIntoString (", ");
+    }
+
+    // Whether the list had been written already, for the message: only then could a program
+    // that ignores the signal's request still pass the list's check.
+    const auto writtenBefore = home.readSettings()->getValue ("pluginList").contains ("Zarvo Clap Synth");
+
+    const auto pid = findProgramPid();
+    ASSERT_TRUE (pid.isNotEmpty()) << home.findProcessesOfThisHome().joinIntoString (", ");
+    ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), GetParam().signal), 0);
+
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (home.findProcessesOfThisHome(), juce::StringArray());
+
+    const auto settings = home.readSettings();
+    EXPECT_TRUE (settings->getValue ("windowSettings").isNotEmpty());
+    EXPECT_TRUE (settings->getValue ("pluginList").contains ("Zarvo Clap Synth")) << "written before the signal: " << writtenBefore;
+    EXPECT_FALSE (settings->getValue ("pluginList").contains ("Zarvo Single"));
+    EXPECT_TRUE (home.getLogText().contains ("Quit requested by signal " + juce::String (GetParam().signal))) << home.getLogText();
+    EXPECT_FALSE (home.getLogText().contains ("JUCE Assertion")) << home.getLogText();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, PlivennaQuitSignal,
+                          testing::Values (QuitSignalCase { SIGTERM, false, "TERM" },
+                                           QuitSignalCase { SIGINT, false, "INT" },
+                                           QuitSignalCase { SIGHUP, false, "HUP" },
+                                           QuitSignalCase { SIGTERM, true, "TERMDuringAScan" }),
+                          [] (const testing::TestParamInfo<QuitSignalCase>& info) { return std::string (info.param.name); });

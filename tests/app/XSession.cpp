@@ -70,13 +70,18 @@ void XSession::sync() const
     XSync (display, False);
 }
 
-unsigned long XSession::findWindow (const juce::String& titlePrefix) const
+namespace
 {
-    Window rootReturn = 0, parent = 0;
+/** A mapped window under `parent` whose title starts with the text. Under a window manager a
+    program's window lies inside the manager's frame, an untitled child of the root: frames
+    are looked into, down to `depth` levels. */
+Window findTitledWindow (Display* display, Window parent, const juce::String& titlePrefix, int depth)
+{
+    Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
     unsigned int count = 0;
 
-    if (XQueryTree (display, DefaultRootWindow (display), &rootReturn, &parent, &children, &count) == 0)
+    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &count) == 0)
         return 0;
 
     Window found = 0;
@@ -85,16 +90,27 @@ unsigned long XSession::findWindow (const juce::String& titlePrefix) const
     {
         XWindowAttributes attributes;
 
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0
-            && attributes.map_state == IsViewable
-            && getTitle (display, children[i]).startsWith (titlePrefix))
+        if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+
+        const auto title = getTitle (display, children[i]);
+
+        if (title.isNotEmpty() && title.startsWith (titlePrefix))
             found = children[i];
+        else if (title.isEmpty() && depth > 0)
+            found = findTitledWindow (display, children[i], titlePrefix, depth - 1);
     }
 
     if (children != nullptr)
         XFree (children);
 
     return found;
+}
+} // namespace
+
+unsigned long XSession::findWindow (const juce::String& titlePrefix) const
+{
+    return findTitledWindow (display, DefaultRootWindow (display), titlePrefix, 2);
 }
 
 juce::StringArray XSession::getWindowTitles() const

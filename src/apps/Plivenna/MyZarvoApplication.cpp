@@ -23,12 +23,59 @@ MyZarvoApplication::MainWindow::MainWindow (const juce::String& title, juce::Com
     constrainer.setMinimumSize (600, 800);
     setConstrainer (&constrainer);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
 }
 
 void MyZarvoApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
+{
+    // Given before the window is shown, so that a window manager frames it where it was.
+    if (state.isNotEmpty() && restoreWindowStateFromString (state) && ! isFullScreen())
+    {
+        // The text holds the content's place; JUCE takes off the frame that it names (the place
+        // a window manager is asked for is its frame's), to be added back by the frame.
+        auto tokens = juce::StringArray::fromTokens (state, false);
+        tokens.removeEmptyStrings();
+        const auto frameAt = tokens.indexOf ("frame");
+        auto wanted = getBounds();
+
+        if (frameAt >= 0 && tokens.size() == frameAt + 5)
+            wanted.translate (tokens[frameAt + 2].getIntValue(), tokens[frameAt + 1].getIntValue());
+
+        restoredBounds = wanted;
+        checksLeft = maxChecks;
+        checksUnchanged = 0;
+        startTimer (checkIntervalMs);
+    }
+
+    setVisible (true);
+}
+
+void MyZarvoApplication::MainWindow::timerCallback()
+{
+    auto* peer = getPeer();
+    const auto framed = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
+
+    if (framed && restoredBounds.has_value() && getBounds() != *restoredBounds && ! isFullScreen() && ! isMinimised())
+    {
+        juce::Logger::writeToLog ("MainWindow: the window was at " + getBounds().toString() + "; it is given its place and size "
+                                  + restoredBounds->toString() + " again");
+        setBounds (*restoredBounds);
+        checksUnchanged = 0;
+    }
+    else if (framed)
+    {
+        ++checksUnchanged;
+    }
+
+    if (--checksLeft <= 0 || checksUnchanged >= checksToSettle)
+    {
+        stopTimer();
+        restoredBounds.reset();
+    }
 }
 
 //==============================================================================
@@ -54,12 +101,15 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     if (! instanceLock->isHeld())
     {
-        std::cerr << instanceLock->getFailure() << std::endl;
-        instanceLock.reset();
-        setApplicationReturnValue (1);
-        quit();
+        refuseStart (dataFolder);
         return;
     }
+
+    quitSignals = std::make_unique<QuitSignals> ([this] (int signalNumber)
+    {
+        juce::Logger::writeToLog ("Quit requested by signal " + juce::String (signalNumber));
+        systemRequestedQuit();
+    });
 
     appProperties = std::make_unique<juce::ApplicationProperties>();
     appProperties->setStorageParameters (zarvo::StoredInformation::getPropertiesFileOptions (dataFolder));
@@ -81,12 +131,50 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
 
-    if (const auto state = appProperties->getUserSettings()->getValue (windowSettingsKey); state.isNotEmpty())
-        mainWindow->restoreWindowStateFromString (state);
+    // Restored on a window that a window manager already frames, the frame around it may or
+    // may not be known yet when JUCE takes it into account, and the window came back smaller
+    // by the frame, or at its default place, from one start to the next.
+    mainWindow->restoreAndShow (appProperties->getUserSettings()->getValue (windowSettingsKey));
+
+    activation = std::make_unique<InstanceActivation> (dataFolder, [this]
+    {
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setMinimised (false);
+            mainWindow->toFront (true);
+        }
+    });
+}
+
+void MyZarvoApplication::refuseStart (const juce::File& dataFolder)
+{
+    const auto heldByAnother = instanceLock->isHeldByAnother();
+    const auto failure = instanceLock->getFailure();
+    instanceLock.reset();
+
+    // The program that runs on these settings shows its window instead: what the user asked
+    // for by starting the program again.
+    if (heldByAnother && InstanceActivation::requestActivation (dataFolder, activationWaitMs))
+    {
+        std::cerr << "Plivenna is already running with the settings in " << dataFolder.getFullPathName()
+                  << "; its window was brought to the front." << std::endl;
+        quit();
+        return;
+    }
+
+    // It did not answer (or the settings folder cannot be used at all): the user is told in a
+    // window, as a program started from a desktop menu has no terminal to tell it in.
+    std::cerr << failure << std::endl;
+    setApplicationReturnValue (1);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), failure, "OK",
+                                            nullptr, juce::ModalCallbackFunction::create ([] (int) { quit(); }));
 }
 
 void MyZarvoApplication::shutdown()
 {
+    activation.reset();
+
     // Everything that may still write to the log ends before the log does: the window
     // takes the view, its scan queue, browser and web client with it...
     mainWindow.reset();
@@ -107,6 +195,9 @@ void MyZarvoApplication::shutdown()
         logger.reset();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // From here on a quit signal ends the program at once: there is nothing left to store.
+    quitSignals.reset();
 }
 
 void MyZarvoApplication::anotherInstanceStarted (const juce::String& commandLine)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "InstanceActivation.h"
 #include "InstanceLock.h"
+#include "QuitSignals.h"
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LookAndFeel.h"
@@ -8,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 /** The window program: settings, log, look and feel and the stored lists around one main
     window.
@@ -17,16 +20,33 @@
 class MyZarvoApplication : public juce::JUCEApplication
 {
 public:
-    /** The one window: resizable, at least 600 wide and 800 high. */
-    class MainWindow final : public juce::DocumentWindow
+    /** The one window: resizable, at least 600 wide and 800 high. Made hidden: it is shown
+        once its stored place and size are given. */
+    class MainWindow final : public juce::DocumentWindow,
+                             private juce::Timer
     {
     public:
         MainWindow (const juce::String& title, juce::Component* content);
 
         void closeButtonPressed() override;
 
+        /** Gives the window the place and size of a state text of `getWindowStateAsString`
+            (none when it is empty) and shows it. */
+        void restoreAndShow (const juce::String& state);
+
     private:
+        void timerCallback() override;
+
         juce::ComponentBoundsConstrainer constrainer;
+
+        // While a window manager frames the window after it is shown, JUCE takes in
+        // positions and sizes that X reported before (the window's first, default ones) and
+        // applies the frame to them at times: the place and size restored are held until the
+        // window manager has framed the window and they have stayed for a while.
+        std::optional<juce::Rectangle<int>> restoredBounds;
+        int checksLeft = 0, checksUnchanged = 0;
+
+        static constexpr int checkIntervalMs = 50, checksToSettle = 60, maxChecks = 200;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
@@ -38,7 +58,7 @@ public:
     const juce::String getApplicationVersion() override;
 
     // Every start is its own process; the settings folder's lock keeps a second one on the
-    // same folder from running.
+    // same folder from running, and that one brings the running program's window to the front.
     bool moreThanOneInstanceAllowed() override;
 
     static MyZarvoApplication& getInstance();
@@ -48,11 +68,21 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    /** Also what SIGTERM, SIGINT and SIGHUP lead to: a session or the system asking to quit. */
     void systemRequestedQuit() override;
     void unhandledException (const std::exception* exception, const juce::String& sourceFilename, int lineNumber) override;
 
+    /** How long a second start waits for the running program to answer (it may be busy). */
+    static constexpr int activationWaitMs = 10000;
+
 private:
+    /** Another program runs on the settings folder, or the folder cannot be used: the end of
+        this start, after the running window was brought to the front or the user was told. */
+    void refuseStart (const juce::File& dataFolder);
+
     std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<InstanceActivation> activation;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MainWindow> mainWindow;
