@@ -1,5 +1,7 @@
 #include "zarvo/data/OutsideText.h"
 
+#include "zarvo/data/BoundedStreamReader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -403,23 +405,12 @@ OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t m
 
 OutsideText::Text OutsideText::readStream (juce::InputStream& stream, size_t maxBytes)
 {
-    std::string bytes;
-    char buffer[65536];
+    const auto read = BoundedStreamReader::read (stream, maxBytes);
 
-    for (;;)
-    {
-        const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+    if (read.tooLarge)
+        return { {}, sizeError (maxBytes) };
 
-        if (numRead <= 0)
-            break;
-
-        if (bytes.size() + (size_t) numRead > maxBytes)
-            return { {}, sizeError (maxBytes) };
-
-        bytes.append (buffer, (size_t) numRead);
-    }
-
-    return fromUtf8 (bytes.data(), bytes.size(), maxBytes);
+    return fromUtf8 (read.bytes.data(), read.bytes.size(), maxBytes);
 }
 
 OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes)
