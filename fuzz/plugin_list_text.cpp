@@ -1,4 +1,5 @@
-// The stored plug-in list's text: the list's own reader, and JUCE's behind it for other shapes.
+// The stored plug-in list's text: the list's own reader, and the outside XML reader behind it
+// for other shapes.
 #include "FuzzSupport.h"
 
 #include "zarvo/data/OutsideText.h"

@@ -1,5 +1,6 @@
-// The user's settings file as the window program opens it: checked, then read by JUCE's
-// properties file, then each stored value by its own reader.
+// The user's settings file as the window program opens it: read, and written again in the
+// settings' own layout where it is not, then read by JUCE's properties file, then each stored
+// value by its own reader.
 #include "FuzzSupport.h"
 
 #include "zarvo/data/BrandList.h"

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     g++ make cmake ninja-build pkg-config ccache
     juce-modules-source
+    # Reads outside XML (plug-in answers, Kontakt files, the settings) in place of JUCE's parser.
+    libexpat1-dev
     libgtest-dev libbenchmark-dev
     libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools python3-dbus
     ca-certificates xvfb xauth python3 procps

@@ -408,6 +408,11 @@ TEST_F (KontaktScannerTest, HostileFilesAreErrorsOfTheirOwn)
         { "elements nested 100 deep", library (juce::String::repeatedString ("<a>", 100).toStdString()),
           "Failed to parse Kontakt file XML (nested deeper than 32 levels): " },
         { "bytes that are not UTF-8", library (invalidUtf8), "Failed to parse Kontakt file XML: " + xmlOfBytes ("s<?xmll>\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd>\xef\xbf\xbd>>") },
+        // An unknown entity that swallowed the next tag hid a processing instruction, or real depth.
+        { "unknown entity before a processing instruction", library ("<?xml version=\"1.0\"?><plugins>&</;<?x?>b</plugins>"),
+          "Failed to parse Kontakt file XML: <?xml version=\"1.0\"?><plugins>&</;<?x?>b</plugins>" },
+        { "unknown entity 30,000 times", library ("<plugins>" + juce::String::repeatedString ("<a>&</a;", 30000).toStdString() + "</plugins>"),
+          "Failed to parse Kontakt file XML: <plugins><a>&</a;" },
     };
 
     std::vector<juce::File> files;

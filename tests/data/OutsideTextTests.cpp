@@ -26,41 +26,108 @@ bool isValidUtf8String (const juce::String& text)
 }
 } // namespace
 
+// The outside XML that once hung or crashed JUCE's parser, or got past the check in front of
+// it, is refused with its reason (or is malformed XML to the parser), and returns at once.
 TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
 {
+    constexpr auto malformed = "";   // refused as malformed XML, with the parser's message
+
     struct Case
     {
         const char* name;
         std::string text;
-        const char* error;   // empty: accepted
+        const char* refusal;   // nullptr: read
     };
 
     const Case cases[] = {
-        { "a plain document", bytesOf ("<?xml version=\"1.0\"?>\n<!-- c --><a x=\"1 &amp; &#x41; &#65;\" y='&lt;'><b/>t<![CDATA[<c>]]></a> trailing <"), "" },
-        { "a processing instruction before the root", "<?xml version=\"1.0\"?><?other?><a/>", "" },
-        { "nesting at the limit", bytesOf (deep ("<a>", 64)), "" },
-        { "nesting past the limit", bytesOf (deep ("<a>", 65)), "nested deeper than 64 levels" },
+        { "a plain document", bytesOf ("<?xml version=\"1.0\"?>\n<!-- c --><a x=\"1 &amp; &#x41; &#65;\" y='&lt;'><b/>t<![CDATA[<c>]]></a> trailing <"), nullptr },
+        { "a processing instruction before the root", "<?xml version=\"1.0\"?><?other?><a/>", nullptr },
+        { "nesting at the limit", bytesOf (deep ("<a>", 64) + deep ("</a>", 64)), nullptr },
+        { "nesting past the limit", bytesOf (deep ("<a>", 65) + deep ("</a>", 65)), "nested deeper than 64 levels" },
         { "300,000 open elements", bytesOf (deep ("<a>", 300000)), "nested deeper than 64 levels" },
         { "more than the limit allows", bytesOf (deep ("<a/>", 300000)), "larger than 1048576 bytes" },
-        { "closed elements do not add up", bytesOf (deep ("<a></a>", 10000)), "" },
-        { "self-closed elements do not nest", bytesOf ("<r>" + deep ("<a/>", 10000) + "</r>"), "" },
+        { "only the first element is read", bytesOf (deep ("<a></a>", 10000)), nullptr },
+        { "self-closed elements do not nest", bytesOf ("<r>" + deep ("<a/>", 10000) + "</r>"), nullptr },
         { "a processing instruction followed by text", "<plugins><?x?>b</plugins>", "processing instruction inside an element" },
         { "a processing instruction between elements", "<plugins><?x?><a/></plugins>", "processing instruction inside an element" },
         { "a document type", "<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>", "document type declarations are not read" },
-        { "an entity of its own, kept as its name", "<a>&e;</a>", "" },
-        { "a reference to a surrogate", "<a>&#xD800;</a>", "malformed character reference" },
-        { "a reference past Unicode", "<a x=\"&#1114112;\"/>", "malformed character reference" },
-        { "a reference to zero", "<a>&#0;</a>", "malformed character reference" },
-        { "a reference without end", "<a>&#x41</a>", "malformed character reference" },
-        { "text in a tag", "<a \"x\"/>", "malformed tag" },
-        { "a tag without a name", "<a>< b/></a>", "malformed tag" },
-        { "an attribute without a value", "<a x/>", "malformed attribute" },
+        { "a document type without declarations", "<!DOCTYPE a><a/>", "document type declarations are not read" },
+        { "an external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", "document type declarations are not read" },
+        { "an entity of its own", "<a>&e;</a>", malformed },
+        { "an unknown entity that swallows a tag", "<?xml version=\"1.0\"?><plugins>&</;<?x?>b</plugins>", malformed },
+        { "30,000 of them", bytesOf ("<plugins>" + deep ("<a>&</a;", 30000) + "</plugins>"), malformed },
+        { "a reference to a surrogate", "<a>&#xD800;</a>", malformed },
+        { "a reference past Unicode", "<a x=\"&#1114112;\"/>", malformed },
+        { "a reference to zero", "<a>&#0;</a>", malformed },
+        { "a reference without end", "<a>&#x41</a>", malformed },
+        { "text in a tag", "<a \"x\"/>", malformed },
+        { "a tag without a name", "<a>< b/></a>", malformed },
+        { "an attribute without a value", "<a x/>", malformed },
+        { "an element left open", "<a><b></b>", malformed },
+        { "no element", "  ", malformed },
+        { "a name that JUCE does not read", "<a\xc3\xa4/>", "a name that is not read: a\xc3\xa4" },
+        { "too many attributes", bytesOf ("<a" + [] { juce::String a; for (int i = 0; i < 257; ++i) a << " a" << i << "=\"\""; return a; }() + "/>"),
+          "more than 256 attributes in an element" },
         { "bytes that are not UTF-8", invalidUtf8, "not UTF-8 text" },
         { "a zero byte", std::string ("<a>\0</a>", 8), "holds a zero byte" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (OutsideText::checkXml (c.text.data(), c.text.size(), limits), juce::String (c.error)) << c.name;
+    {
+        const auto parsed = OutsideText::parseXml (c.text.data(), c.text.size(), limits);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_FALSE (parsed.failed()) << c.name << ": " << parsed.error;
+            continue;
+        }
+
+        EXPECT_TRUE (parsed.failed()) << c.name;
+        EXPECT_EQ (parsed.refused, juce::String (c.refusal).isNotEmpty()) << c.name << ": " << parsed.error;
+        EXPECT_TRUE (parsed.error.isNotEmpty()) << c.name;
+
+        if (parsed.refused)
+            EXPECT_EQ (parsed.error, juce::String::fromUTF8 (c.refusal)) << c.name;
+    }
+}
+
+// The tree is the one JUCE's parser builds from the same well-formed text: white space between
+// elements left out, text with its white space kept, CDATA sections as text of their own,
+// comments skipped, attributes in their order, the five entities and character references
+// decoded, line ends as JUCE reads them, and what follows the first element not read.
+TEST (OutsideText, XmlIsReadAsJuceReadsIt)
+{
+    juce::XmlElement written ("w");
+    written.setAttribute ("controls", juce::String::fromUTF8 ("a\x01" "b\tc\nd\re\x1f\xc3\xbc\"'<>&"));
+    written.addTextElement (juce::String::fromUTF8 ("t\x02 \xe2\x82\xac\n"));
+
+    const juce::String documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"a\" val=\"1\"/>\n  <VALUE name=\"b\"><x z=\"2\" y=\"1\"/></VALUE>\n</PROPERTIES>\n",
+        "  <a>  <b>  text &amp; more  </b> <!-- c -->  <c/>tail</a>",
+        "<a>x<!-- c -->y &lt;&gt;&quot;&apos;&#65;&#x42;<b/>  <![CDATA[ <raw> ]]>  <![CDATA[]]>z</a>",
+        "<a>one\r\ntwo\rthree</a>",
+        "<a b='single' c=\"double\" d=\"&#10;&#13;&#9;\"/>",
+        "<a><b/></a> <c/> anything",
+        "<n:a n:b=\"1\" _c.d-e=\"2\"/>",
+        written.toString(),
+        written.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+        "<a>t\r\n</a>",
+    };
+
+    for (const auto& text : documents)
+    {
+        const auto parsed = OutsideText::parseXml (text, limits);
+        ASSERT_FALSE (parsed.failed()) << text << ": " << parsed.error;
+
+        const auto juces = juce::parseXML (text);
+        ASSERT_NE (juces, nullptr) << text;
+        EXPECT_EQ (parsed.element->toString(), juces->toString()) << text;
+        EXPECT_TRUE (parsed.element->isEquivalentTo (juces.get(), false)) << text;
+    }
+
+    const auto controls = OutsideText::parseXml (written.toString(), limits);
+    ASSERT_FALSE (controls.failed()) << controls.error;
+    EXPECT_TRUE (controls.element->isEquivalentTo (&written, false));
 }
 
 // JUCE's single-line writer, which its properties file uses on every stored element as it
@@ -84,8 +151,8 @@ TEST (OutsideText, ElementsAfterTextCanBeRefused)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), stored), juce::String (c.error)) << c.text;
-        EXPECT_EQ (OutsideText::checkXml (c.text, std::strlen (c.text), limits), juce::String()) << c.text;
+        EXPECT_EQ (OutsideText::parseXml (c.text, std::strlen (c.text), stored).error, juce::String (c.error)) << c.text;
+        EXPECT_EQ (OutsideText::parseXml (c.text, std::strlen (c.text), limits).error, juce::String()) << c.text;
     }
 }
 
@@ -289,6 +356,9 @@ TEST (PluginListText, HostileListTextsAreNotRead)
         "<Plugins version=\"1\"><?x?> <PluginInformation/></Plugins>",
         deep ("<a>", 300000),
         "<!DOCTYPE a [<!ENTITY e \"<a>&e;</a>\">]><Plugins>&e;</Plugins>",
+        // An unknown entity that swallowed the next tag hid a processing instruction, or real depth.
+        "<?xml version=\"1.0\"?><plugins>&</;<?x?>b</plugins>",
+        "<plugins>" + deep ("<a>&</a;", 30000) + "</plugins>",
     };
 
     for (const auto& text : cases)

@@ -216,13 +216,10 @@ TEST_F (PluginListTextTest, ReadsWhatJuceReads)
         { "header", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + written, false },
         { "indented", list.toXml()->toString(), false },
         { "single quotes", "<Plugins version='1'>" + entry ({}, "<PluginDescription name='A' format='VST3'/>") + "</Plugins>", false },
-        { "other entities", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"&AMP;&#x41;&nbsp;\"/>") + "</Plugins>", false },
         { "other children", "<Plugins version=\"1\"><Something/>" + entry ({}, description + "<extra/>") + "</Plugins>", false },
         { "other case", "<Plugins version=\"1\">" + entry ({}, "<pluginDescription name=\"A\"/><PDBENTRY brand=\"B\"/>") + "</Plugins>", false },
         { "text and comments", "<Plugins version=\"1\"> text <!-- note -->" + entry ({}, description) + "</Plugins>", false },
         { "raw UTF-8", juce::String (juce::CharPointer_UTF8 ("<Plugins version=\"1\"><PluginInformation><PluginDescription name=\"\xc3\x9c\"/></PluginInformation></Plugins>")), false },
-        { "raw line break", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"a\nb\"/>") + "</Plugins>", false },
-        { "other close tag", "<Plugins version=\"1\"><PluginInformation></Other></Plugins>", false },
         { "trailing text", written + "<more/>", false },
         { "other root", "<PluginList version=\"1\">" + entry ({}, description) + "</PluginList>", false },
         { "unclosed", "<Plugins version=\"1\">" + entry ({}, description), false },
@@ -234,6 +231,27 @@ TEST_F (PluginListTextTest, ReadsWhatJuceReads)
     {
         EXPECT_EQ (PluginListText::read (c.text).has_value(), c.fast) << c.label;
         expectSameReading (c.text, c.label);
+    }
+    // What is not well-formed XML, which JUCE's parser read on past, is not read at all; a line
+    // break in an attribute's value is a space, as XML has it.
+    const struct { const char* label; juce::String text; juce::String readAs; } notWellFormed[] = {
+        { "other entities", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"&AMP;&#x41;&nbsp;\"/>") + "</Plugins>", {} },
+        { "other close tag", "<Plugins version=\"1\"><PluginInformation></Other></Plugins>", {} },
+        { "raw line break", "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"a\nb\"/>") + "</Plugins>",
+          "<Plugins version=\"1\">" + entry ({}, "<PluginDescription name=\"a b\"/>") + "</Plugins>" },
+    };
+
+    for (const auto& c : notWellFormed)
+    {
+        EXPECT_FALSE (PluginListText::read (c.text).has_value()) << c.label;
+
+        PluginList read, expected;
+        EXPECT_EQ (read.fromXmlText (c.text), c.readAs.isNotEmpty()) << c.label;
+
+        if (c.readAs.isNotEmpty())
+            expected.fromXml (*juce::parseXML (c.readAs));
+
+        EXPECT_EQ (describe (read), describe (expected)) << c.label;
     }
 }
 

@@ -156,7 +156,12 @@ TEST (ScannerChildAnswer, HostileAnswersAreErrorsOfTheirFile)
         { "entities of a document type", { "hex", header + hexOf ("<!DOCTYPE p [<!ENTITY a \"&a;&a;\">]><plugins>&a;</plugins>") },
           "Failed to parse output (document type declarations are not read):\n" },
         { "a character reference to nothing", { "hex", header + hexOf ("<plugins><PLUGIN name=\"&#xD800;\"/></plugins>") },
-          "Failed to parse output (malformed character reference):\n" },
+          "Failed to parse output:\n" },
+        // An unknown entity that swallowed the next tag hid a processing instruction, or real depth.
+        { "an unknown entity before a processing instruction", { "hex", header + hexOf ("<plugins>&</;<?x?>b</plugins>") },
+          "Failed to parse output:\n<?xml version=\"1.0\"?><plugins>&</;<?x?>b</plugins>" },
+        { "an unknown entity 30,000 times", { "hex", header + hexOf ("<plugins>"), hexOf ("<a>&</a;"), "30000" },
+          "Failed to parse output:\n<?xml version=\"1.0\"?><plugins><a>&</a;" },
     };
 
     for (const auto& c : cases)

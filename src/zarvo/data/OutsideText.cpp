@@ -1,9 +1,16 @@
 #include "zarvo/data/OutsideText.h"
 
+#include "zarvo/data/BoundedStreamReader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <expat.h>
 
 namespace zarvo
 {
@@ -53,277 +60,321 @@ namespace
         return "nested deeper than " + juce::String (maxDepth) + " levels";
     }
 
-    /** A single pass over XML text that follows JUCE's reader where the text is well-formed and
-        refuses what would send that reader down one of its error or endless paths. It stops
-        where JUCE stops: at the end of the first element. */
-    class XmlScanner final
+    bool isSpace (char c) noexcept  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    /** The names JUCE's parser reads: its writer writes a name as it is, so a tree that JUCE
+        writes again must hold only these. */
+    bool isJuceName (const char* name) noexcept
     {
-    public:
-        XmlScanner (const char* d, size_t n, const OutsideText::Limits& limits)
-            : data (reinterpret_cast<const Byte*> (d)), size (n), maxDepth (limits.maxDepth),
-              allowsTextBeforeElements (limits.allowsTextBeforeElements) {}
+        if (*name == 0)
+            return false;
 
-        juce::String run()
+        for (; *name != 0; ++name)
         {
-            while (position < size)
+            const auto c = static_cast<Byte> (*name);
+
+            if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || c == '_' || c == '-' || c == ':' || c == '.'))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** JUCE's writer writes a control character as a character reference ("&#1;"), which
+        XML 1.0, and so expat, refuses. Such references are read as references to code points
+        of the last private-use plane (U+10FF00 plus the character), and those become the
+        control characters again in the tree. Text that holds such code points itself is left
+        as it is: its control references are then refused. */
+    constexpr char mappedControlLead[] = "\xf4\x8f\xbc";
+
+    bool isRefusedControl (juce::int64 code) noexcept
+    {
+        return code > 0 && code < 0x20 && code != '\t' && code != '\n' && code != '\r';
+    }
+
+    std::optional<std::string> withControlReferencesMapped (std::string_view text)
+    {
+        if (text.find ("&#") == std::string_view::npos || text.find (mappedControlLead) != std::string_view::npos)
+            return std::nullopt;
+
+        std::string mapped;
+        size_t copied = 0;
+
+        for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+        {
+            auto position = at + 2;
+            const auto hex = position < text.size() && text[position] == 'x';
+            position += hex ? 1 : 0;
+            juce::int64 code = 0;
+            const auto digitsStart = position;
+
+            for (; position < text.size() && position - digitsStart < 8; ++position)
             {
-                if (data[position] == '&')
-                {
-                    textBeforeElement = depth > 0;
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (Byte) text[position])
+                                       : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
 
-                    if (auto error = skipEntity(); error.isNotEmpty())
-                        return error;
+                if (digit < 0)
+                    break;
 
-                    continue;
-                }
-
-                if (data[position] != '<')
-                {
-                    textBeforeElement = textBeforeElement || (depth > 0 && ! isSpace (data[position]));
-                    ++position;
-                    continue;
-                }
-
-                if (startsWith ("<!--"))
-                {
-                    if (! skipPast ("-->", 4))
-                        return {};
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    if (depth == 0)
-                        return "character data outside an element";
-
-                    if (! skipPast ("]]>", 9))
-                        return {};
-
-                    textBeforeElement = true;
-                }
-                else if (startsWith ("<!"))
-                {
-                    return "document type declarations are not read";
-                }
-                else if (startsWith ("<?"))
-                {
-                    // JUCE's reader never returns from one of these inside an element when text follows it.
-                    if (depth > 0)
-                        return "processing instruction inside an element";
-
-                    if (! skipPast ("?>", 2))
-                        return {};
-                }
-                else if (startsWith ("</"))
-                {
-                    textBeforeElement = false;
-
-                    if (! skipPast (">", 2))
-                        return {};
-
-                    if (depth > 0 && --depth == 0)
-                        return {};
-                }
-                else
-                {
-                    if (textBeforeElement && ! allowsTextBeforeElements)
-                        return "element after text";
-
-                    textBeforeElement = false;
-
-                    if (auto error = readTag(); error.isNotEmpty())
-                        return error;
-
-                    if (depth == 0)
-                        return {};
-                }
+                code = code * (hex ? 16 : 10) + digit;
             }
 
-            return {};
+            if (position == digitsStart || position >= text.size() || text[position] != ';' || ! isRefusedControl (code))
+                continue;
+
+            mapped.append (text.substr (copied, at - copied));
+            mapped += "&#x10FF" + juce::String::toHexString ((int) code).paddedLeft ('0', 2).toStdString() + ";";
+            copied = position + 1;
+        }
+
+        if (copied == 0)
+            return std::nullopt;
+
+        mapped.append (text.substr (copied));
+        return mapped;
+    }
+
+    /** Builds JUCE's element tree from what expat reports, one element at a time on a stack
+        of its own: no recursion, however deep the text. */
+    class XmlTreeBuilder final
+    {
+    public:
+        explicit XmlTreeBuilder (const OutsideText::Limits& l) : limits (l) {}
+
+        OutsideText::Xml parse (std::string_view text)
+        {
+            // JUCE's parser skips white space before the declaration, which expat refuses.
+            while (! text.empty() && isSpace (text.front()))
+                text.remove_prefix (1);
+
+            const auto mapped = withControlReferencesMapped (text);
+            controlsMapped = mapped.has_value();
+
+            if (controlsMapped)
+                text = *mapped;
+
+            if (text.size() > (size_t) std::numeric_limits<int>::max())
+                return { nullptr, sizeError (limits.maxBytes), true };
+
+            std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> owner (XML_ParserCreate ("UTF-8"), XML_ParserFree);
+
+            if (owner == nullptr)
+                return { nullptr, "out of memory", true };
+
+            parser = owner.get();
+            XML_SetUserData (parser, this);
+            XML_SetElementHandler (parser, startElement, endElement);
+            XML_SetCharacterDataHandler (parser, characters);
+            XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+            XML_SetProcessingInstructionHandler (parser, processingInstruction);
+            // Entities are declared only in a document type, which is refused as it starts:
+            // no declaration is ever read, so no entity can expand or load anything.
+            XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+            XML_SetEntityDeclHandler (parser, entityDeclaration);
+            XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+
+            const auto status = XML_Parse (parser, text.data(), (int) text.size(), XML_TRUE);
+
+            if (refusal.isNotEmpty())
+                return { nullptr, refusal, true };
+
+            if (root != nullptr)
+                return { std::move (root), {} };
+
+            if (status == XML_STATUS_ERROR)
+                return { nullptr, juce::String (XML_ErrorString (XML_GetErrorCode (parser))) + " at line "
+                                      + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser)) + ", column "
+                                      + juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser) + 1) };
+
+            return { nullptr, "no XML element" };
         }
 
     private:
-        static bool isNameChar (Byte c) noexcept
+        struct Open
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
+            std::unique_ptr<juce::XmlElement> element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            bool hasText = false;
+        };
+
+        static XmlTreeBuilder& from (void* data) { return *static_cast<XmlTreeBuilder*> (data); }
+
+        void refuse (const juce::String& reason)
+        {
+            refusal = reason;
+            stop();
         }
 
-        static bool isSpace (Byte c) noexcept     { return c == ' ' || (c >= 9 && c <= 13); }
-        static bool isHexDigit (Byte c) noexcept  { return juce::CharacterFunctions::getHexDigitValue (c) >= 0; }
-        static bool isDigit (Byte c) noexcept     { return c >= '0' && c <= '9'; }
-
-        bool startsWith (const char* text) const noexcept
+        void stop()
         {
-            const auto length = std::strlen (text);
-            return size - position >= length && std::memcmp (data + position, text, length) == 0;
+            stopped = true;
+            XML_StopParser (parser, XML_FALSE);
         }
 
-        bool startsWithIgnoringCase (const char* text) const noexcept
+        juce::String makeString (const char* data, size_t size) const
         {
-            const auto length = std::strlen (text);
+            if (! controlsMapped || std::string_view (data, size).find (mappedControlLead) == std::string_view::npos)
+                return juce::String::fromUTF8 (data, (int) size);
 
-            if (size - position < length)
-                return false;
+            std::string restored;
+            restored.reserve (size);
 
-            for (size_t i = 0; i < length; ++i)
-                if (std::tolower (data[position + i]) != text[i])
-                    return false;
-
-            return true;
-        }
-
-        /** Moves past the first occurrence of the marker after the opening of the given length;
-            false when there is none, where JUCE's reader gives up too. */
-        bool skipPast (const char* marker, size_t openingLength)
-        {
-            const std::string_view rest (reinterpret_cast<const char*> (data) + position + openingLength,
-                                         size - position - openingLength);
-            const auto found = rest.find (marker);
-
-            if (found == std::string_view::npos)
+            for (size_t i = 0; i < size; ++i)
             {
-                position = size;
-                return false;
-            }
-
-            position += openingLength + found + std::strlen (marker);
-            return true;
-        }
-
-        void skipSpace()
-        {
-            while (position < size && isSpace (data[position]))
-                ++position;
-        }
-
-        /** A character reference must name a code point that a string may hold. */
-        juce::String skipEntity()
-        {
-            ++position;
-
-            for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-            {
-                if (startsWithIgnoringCase (name))
+                if (size - i >= 4 && std::memcmp (data + i, mappedControlLead, 3) == 0
+                    && (Byte) data[i + 3] >= 0x80 && (Byte) data[i + 3] < 0xa0)
                 {
-                    position += std::strlen (name);
-                    return {};
+                    restored.push_back ((char) ((Byte) data[i + 3] - 0x80));
+                    i += 3;
+                }
+                else
+                {
+                    restored.push_back (data[i]);
                 }
             }
 
-            // Without a document type (refused) JUCE keeps any other entity's name as text.
-            if (position >= size || data[position] != '#')
-                return {};
-
-            ++position;
-            const auto hex = position < size && (data[position] == 'x' || data[position] == 'X');
-
-            if (hex)
-                ++position;
-
-            juce::int64 code = 0;
-            int digits = 0;
-
-            while (position < size && data[position] != ';')
-            {
-                const auto c = data[position];
-
-                if (hex ? ! isHexDigit (c) : ! isDigit (c))
-                    return "malformed character reference";
-
-                code = code * (hex ? 16 : 10) + (hex ? juce::CharacterFunctions::getHexDigitValue (c) : c - '0');
-
-                if (++digits > 7)
-                    return "malformed character reference";
-
-                ++position;
-            }
-
-            if (position >= size || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-                return "malformed character reference";
-
-            ++position;
-            return {};
+            return juce::String::fromUTF8 (restored.data(), (int) restored.size());
         }
 
-        /** An opening tag with its attributes, in the one form JUCE reads without taking an error path. */
-        juce::String readTag()
+        void addText (bool evenIfBlank)
         {
-            ++position;
-
-            if (position >= size || ! isNameChar (data[position]))
-                return "malformed tag";
-
-            while (position < size && isNameChar (data[position]))
-                ++position;
-
-            for (;;)
+            if (open.empty())
             {
-                skipSpace();
-
-                if (position >= size)
-                    return {};
-
-                if (startsWith ("/>"))
-                {
-                    position += 2;
-                    return {};
-                }
-
-                if (data[position] == '>')
-                {
-                    ++position;
-
-                    if (++depth > maxDepth)
-                        return depthError (maxDepth);
-
-                    return {};
-                }
-
-                if (! isNameChar (data[position]))
-                    return "malformed tag";
-
-                while (position < size && isNameChar (data[position]))
-                    ++position;
-
-                skipSpace();
-
-                if (position >= size || data[position] != '=')
-                    return "malformed attribute";
-
-                ++position;
-                skipSpace();
-
-                if (position >= size || (data[position] != '"' && data[position] != '\''))
-                    return "malformed attribute";
-
-                const auto quote = data[position++];
-
-                while (position < size && data[position] != quote)
-                {
-                    if (data[position] == '&')
-                    {
-                        if (auto error = skipEntity(); error.isNotEmpty())
-                            return error;
-                    }
-                    else
-                    {
-                        ++position;
-                    }
-                }
-
-                if (position >= size)
-                    return {};
-
-                ++position;
+                pendingText.clear();
+                return;
             }
+
+            auto text = makeString (pendingText.data(), pendingText.size());
+            pendingText.clear();
+
+            // As with JUCE's parser, which leaves out text of white space only between elements.
+            if (! evenIfBlank && ! text.containsNonWhitespaceChars())
+                return;
+
+            open.back().children.emplace_back (juce::XmlElement::createTextElement (text));
+            open.back().hasText = true;
         }
 
-        const Byte* data;
-        size_t size;
-        size_t position = 0;
-        int depth = 0;
-        const int maxDepth;
-        const bool allowsTextBeforeElements;
-        bool textBeforeElement = false;
+        static void XMLCALL startElement (void* data, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& self = from (data);
+
+            if (self.stopped)
+                return;
+
+            // Text, then CDATA sections, become text elements one by one, as in JUCE's parser.
+            self.addText (false);
+
+            if ((int) self.open.size() >= self.limits.maxDepth)
+                return self.refuse (depthError (self.limits.maxDepth));
+
+            if (! self.limits.allowsTextBeforeElements && ! self.open.empty() && self.open.back().hasText)
+                return self.refuse ("element after text");
+
+            if (! isJuceName (name))
+                return self.refuse ("a name that is not read: " + OutsideText::head (juce::String::fromUTF8 (name), 100));
+
+            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+            for (int i = 0; attributes[i] != nullptr; i += 2)
+            {
+                if (i / 2 >= self.limits.maxAttributes)
+                    return self.refuse ("more than " + juce::String (self.limits.maxAttributes) + " attributes in an element");
+
+                if (! isJuceName (attributes[i]))
+                    return self.refuse ("a name that is not read: " + OutsideText::head (juce::String::fromUTF8 (attributes[i]), 100));
+
+                const auto* value = attributes[i + 1];
+                element->setAttribute (juce::Identifier (attributes[i]), self.makeString (value, std::strlen (value)));
+            }
+
+            self.open.push_back ({ std::move (element), {}, false });
+        }
+
+        static void XMLCALL endElement (void* data, const XML_Char*)
+        {
+            auto& self = from (data);
+
+            if (self.stopped)
+                return;
+
+            self.addText (false);
+
+            auto closed = std::move (self.open.back());
+            self.open.pop_back();
+
+            // Prepending costs nothing; appending walks all the children before it.
+            for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+                closed.element->prependChildElement (child->release());
+
+            if (! self.open.empty())
+            {
+                self.open.back().children.push_back (std::move (closed.element));
+                return;
+            }
+
+            // JUCE's parser reads the first element and nothing after it.
+            self.root = std::move (closed.element);
+            self.stop();
+        }
+
+        static void XMLCALL characters (void* data, const XML_Char* text, int length)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped)
+                self.pendingText.append (text, (size_t) length);
+        }
+
+        static void XMLCALL startCdata (void* data)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped)
+                self.addText (false);
+        }
+
+        static void XMLCALL endCdata (void* data)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped)
+                self.addText (true);
+        }
+
+        static void XMLCALL processingInstruction (void* data, const XML_Char*, const XML_Char*)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped && ! self.open.empty())
+                self.refuse ("processing instruction inside an element");
+        }
+
+        static void XMLCALL startDoctype (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped)
+                self.refuse ("document type declarations are not read");
+        }
+
+        static void XMLCALL entityDeclaration (void* data, const XML_Char*, int, const XML_Char*, int,
+                                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+        {
+            auto& self = from (data);
+
+            if (! self.stopped)
+                self.refuse ("document type declarations are not read");
+        }
+
+        const OutsideText::Limits& limits;
+        XML_Parser parser = nullptr;
+        std::vector<Open> open;
+        std::string pendingText;
+        std::unique_ptr<juce::XmlElement> root;
+        juce::String refusal;
+        bool stopped = false, controlsMapped = false;
     };
 } // namespace
 
@@ -403,23 +454,12 @@ OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t m
 
 OutsideText::Text OutsideText::readStream (juce::InputStream& stream, size_t maxBytes)
 {
-    std::string bytes;
-    char buffer[65536];
+    const auto read = BoundedStreamReader::read (stream, maxBytes);
 
-    for (;;)
-    {
-        const auto numRead = stream.read (buffer, (int) sizeof (buffer));
+    if (read.tooLarge)
+        return { {}, sizeError (maxBytes) };
 
-        if (numRead <= 0)
-            break;
-
-        if (bytes.size() + (size_t) numRead > maxBytes)
-            return { {}, sizeError (maxBytes) };
-
-        bytes.append (buffer, (size_t) numRead);
-    }
-
-    return fromUtf8 (bytes.data(), bytes.size(), maxBytes);
+    return fromUtf8 (read.bytes.data(), read.bytes.size(), maxBytes);
 }
 
 OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes)
@@ -433,20 +473,6 @@ OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes
         return { {}, "cannot be opened: " + stream.getStatus().getErrorMessage() };
 
     return readStream (stream, maxBytes);
-}
-
-juce::String OutsideText::checkXml (const char* data, size_t size, const Limits& limits)
-{
-    if (size > limits.maxBytes)
-        return sizeError (limits.maxBytes);
-
-    if (! isValidUtf8 (data, size))
-        return "not UTF-8 text";
-
-    if (std::memchr (data, 0, size) != nullptr)
-        return "holds a zero byte";
-
-    return XmlScanner (data, size, limits).run();
 }
 
 namespace
@@ -563,20 +589,23 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
     return {};
 }
 
+OutsideText::Xml OutsideText::parseXml (const char* data, size_t size, const Limits& limits)
+{
+    if (size > limits.maxBytes)
+        return { nullptr, sizeError (limits.maxBytes), true };
+
+    if (! isValidUtf8 (data, size))
+        return { nullptr, "not UTF-8 text", true };
+
+    if (std::memchr (data, 0, size) != nullptr)
+        return { nullptr, "holds a zero byte", true };
+
+    return XmlTreeBuilder (limits).parse ({ data, size });
+}
+
 OutsideText::Xml OutsideText::parseXml (const juce::String& text, const Limits& limits)
 {
-    const auto* bytes = text.toRawUTF8();
-
-    if (auto error = checkXml (bytes, text.getNumBytesAsUTF8(), limits); error.isNotEmpty())
-        return { nullptr, error, true };
-
-    juce::XmlDocument document (text);
-    auto element = document.getDocumentElement();
-
-    if (element == nullptr)
-        return { nullptr, document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("no XML element") };
-
-    return { std::move (element), {} };
+    return parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
 }
 
 OutsideText::Json OutsideText::parseJson (const juce::String& text, const Limits& limits)

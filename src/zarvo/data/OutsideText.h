@@ -13,9 +13,12 @@ namespace zarvo
     JUCE 7.0.5 trusts its input: bytes that are not UTF-8 make its strings step past the end
     of their buffers, its XML and JSON parsers recurse once per level of nesting, and its XML
     parser never returns from some constructs (a processing instruction followed by text
-    inside an element). Everything here runs in one pass over the bytes, without recursion,
-    and says what it refused, so that each caller can report a clear error for that file or
-    answer and go on with the rest. */
+    inside an element, an unknown entity that swallows the next tag). Outside XML therefore
+    never reaches JUCE's XML parser: expat, a parser made for hostile input, reads it, without
+    document types or entities of its own and within the limits, and JUCE's element tree is
+    built from what expat reports. JSON is checked in one pass over the bytes, without
+    recursion, before JUCE's parser sees it. Each reader says what it refused, so that each
+    caller can report a clear error for that file or answer and go on with the rest. */
 class OutsideText final
 {
 public:
@@ -34,6 +37,10 @@ public:
             dereferences a null line break for such an element when its attributes are long,
             and JUCE's properties file writes each stored element that way as it loads it. */
         bool allowsTextBeforeElements = true;
+
+        /** The most attributes of one element: JUCE's element looks through all of its
+            attributes for each one it is given. */
+        int maxAttributes = 256;
     };
 
     /** Text that passed a check, or why it was refused. */
@@ -51,7 +58,8 @@ public:
         std::unique_ptr<juce::XmlElement> element;
         juce::String error;
 
-        /** True when the check refused the text before JUCE's parser saw it. */
+        /** True when the text was refused for what it holds or how large or deep it is, rather
+            than for malformed XML. */
         bool refused = false;
 
         bool failed() const noexcept { return element == nullptr; }
@@ -87,17 +95,21 @@ public:
     /** Reads a whole file as UTF-8 text, refusing one larger than maxBytes before reading it. */
     static Text readFile (const juce::File& file, size_t maxBytes);
 
-    /** Empty when JUCE's XML parser may be given the text; otherwise why not: too large,
-        nested too deep, a DOCTYPE, a processing instruction inside an element, or a character
-        reference to something other than a valid code point. */
-    static juce::String checkXml (const char* data, size_t size, const Limits& limits);
-
     /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large,
         nested too deep, or a number with more digits than JUCE's reader of numbers holds. */
     static juce::String checkJson (const char* data, size_t size, const Limits& limits);
 
-    /** Checks and parses an XML document held in a string. */
+    /** Parses the first element of an XML document held in a string, as JUCE's parser would
+        read a well-formed one: what follows that element is not read, text of white space
+        only between elements is left out, comments are skipped, and CDATA sections become
+        text elements of their own. Refused: text larger than the limit, nested deeper,
+        elements with more attributes, a document type (and so any entity but the five of
+        XML), a processing instruction inside an element, names that JUCE's parser does not
+        read, and elements after text where the limits say so. */
     static Xml parseXml (const juce::String& text, const Limits& limits);
+
+    /** Parses an XML document from raw bytes, refusing bytes that are not UTF-8. */
+    static Xml parseXml (const char* data, size_t size, const Limits& limits);
 
     /** Checks and parses JSON held in a string. */
     static Json parseJson (const juce::String& text, const Limits& limits);

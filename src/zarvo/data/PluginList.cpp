@@ -112,8 +112,8 @@ bool PluginList::fromXmlText (const juce::String& text)
 
     if (! contents.has_value())
     {
-        // Text that was written by hand or by another writer gets JUCE's reading of it, once
-        // it is known to be safe for that reader.
+        // Text that was written by hand or by another writer is read as outside XML, into
+        // the tree JUCE's parser would have built from it.
         if (auto parsed = OutsideText::parseXml (text, storedTextLimits); ! parsed.failed())
             return fromXml (*parsed.element);
 

@@ -14,7 +14,7 @@ namespace zarvo
     per entry, and a time-zone lookup per sync time) is what made storing and loading the list
     slow. This writes that text straight from the entries, byte for byte what JUCE's element
     tree writes, and reads text of that very shape back without a tree. Anything else it
-    declines, so that callers can hand it to JUCE's parser and get JUCE's reading of it. */
+    declines, so that callers can read it as outside XML into JUCE's element tree. */
 class PluginListText final
 {
 public:

@@ -1,5 +1,7 @@
 #include "zarvo/data/Settings.h"
 
+#include "zarvo/data/SettingsSaver.h"
+
 #include <string_view>
 
 namespace zarvo
@@ -19,10 +21,43 @@ public:
     bool write (const void* data, size_t numBytes) override { text.append (static_cast<const char*> (data), numBytes); return true; }
 
     juce::String toString() const                           { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); }
+    std::string_view getText() const noexcept               { return text; }
 
 private:
     std::string text;
 };
+
+/** JUCE's parser reads an attribute's value by appending each piece between references to a
+    string, measuring and copying the whole string again each time: a long value full of
+    references (as JUCE's writer escapes every character that is not ASCII, and every
+    ampersand) takes it quadratic time. In text that JUCE wrote a double quote only ever
+    delimits an attribute's value. */
+bool isCostlyForJuce (std::string_view juceText)
+{
+    constexpr uint64_t maxCost = 16 * 1024 * 1024;
+    bool inValue = false;
+    size_t start = 0;
+    uint64_t references = 0;
+
+    for (size_t i = 0; i < juceText.size(); ++i)
+    {
+        if (juceText[i] == '"')
+        {
+            if (inValue && references * (i - start) > maxCost)
+                return true;
+
+            inValue = ! inValue;
+            start = i;
+            references = 0;
+        }
+        else if (inValue && juceText[i] == '&')
+        {
+            ++references;
+        }
+    }
+
+    return false;
+}
 } // namespace
 
 namespace Keys
@@ -77,22 +112,69 @@ juce::String Settings::checkFile (const juce::File& file)
     if (text.failed())
         return text.error;
 
-    const std::string_view bytes (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8());
+    const auto parsed = OutsideText::parseXml (text.text, fileLimits);
 
-    // JUCE first tries a binary form, chosen by the first four bytes, then reads only the first
-    // 8192 bytes to see the root element's name, cutting them wherever they end.
-    const auto start = bytes.find_first_not_of (" \t\r\n");
+    if (parsed.failed())
+        return parsed.error;
 
-    if (start == std::string_view::npos || bytes[start] != '<')
-        return "not an XML file";
+    if (! parsed.element->hasTagName ("PROPERTIES"))
+        return "not a settings file (its element is <" + OutsideText::head (parsed.element->getTagName(), 100) + ">)";
 
-    const auto root = bytes.find ("<PROPERTIES");
-    const auto rootEnd = root == std::string_view::npos ? root : bytes.find ('>', root);
+    // The values as JUCE's properties file takes them from its elements. A value held as an
+    // element is JUCE's own text of that element; keys of another case are other keys.
+    juce::StringPairArray values (false);
+    juce::StringArray keysOfElements;
+    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
 
-    if (rootEnd == std::string_view::npos || rootEnd >= 8000)
-        return "no settings element at its start";
+    for (auto* e : parsed.element->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = e->getStringAttribute ("name");
 
-    return OutsideText::checkXml (bytes.data(), bytes.size(), fileLimits);
+        if (name.isEmpty())
+            continue;
+
+        // Each value is looked up among the others as it is set.
+        if (values.size() >= maxValues)
+            return "more than " + juce::String (maxValues) + " values";
+
+        if (const auto* child = e->getFirstChildElement())
+        {
+            values.set (name, child->toString (format));
+
+            if (! child->isTextElement())
+                keysOfElements.add (name);
+        }
+        else
+        {
+            values.set (name, e->getStringAttribute ("val"));
+        }
+    }
+
+    // JUCE's properties file reads the file itself, with JUCE's parser, which must only ever
+    // see text that JUCE wrote: the values go back in the saver's layout, and the file is
+    // replaced when that text differs from it. A file the saver wrote stays as it is.
+    TextCollector written;
+    const auto result = SettingsSaver::writeXml (values, written,
+                                                 [&keysOfElements] (const juce::String& key, const juce::String&)
+                                                 { return key == Keys::pluginList && keysOfElements.contains (key); });
+
+    if (result.failed())
+        return result.getErrorMessage();
+
+    if (isCostlyForJuce (written.getText()))
+        return "holds a value too long to read";
+
+    if (written.getText() == std::string_view (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8()))
+        return {};
+
+    juce::TemporaryFile temporary (file);
+
+    if (! temporary.getFile().replaceWithData (written.getText().data(), written.getText().size())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        return "cannot be written again in the settings' own form";
+
+    juce::Logger::writeToLog ("Settings: the settings file " + file.getFullPathName() + " is written again in its own form");
+    return {};
 }
 
 std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const

@@ -23,14 +23,19 @@ public:
 
     juce::File getSettingsFile() const;
 
-    /** Empty when JUCE's properties file may read this file; otherwise why not. JUCE's reader
-        trusts the file, so a damaged or hostile one must be refused before it is opened: it
-        must be UTF-8 XML within `fileLimits` whose root element opens within the first bytes
-        that JUCE reads to recognise it. A missing file is fine. */
+    /** Empty when JUCE's properties file may read this file; otherwise why not: it could not
+        be read whole. JUCE's reader trusts the file and never returns from some damaged or
+        hostile ones, so the file is read first, as outside XML within `fileLimits`, and a
+        readable one is written again from what was read, in the layout of the settings'
+        saver, unless it is in that layout already: JUCE's reader then sees only text that
+        JUCE's writer wrote. A missing file is fine. */
     static juce::String checkFile (const juce::File& file);
 
     /** The settings hold the plug-in list: far more than 100,000 plug-ins fit. */
     static constexpr OutsideText::Limits fileLimits { 1024 * 1024 * 1024, 64, false };
+
+    /** The most values a settings file holds; the program writes a few dozen. */
+    static constexpr int maxValues = 1000;
 
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);

@@ -1,5 +1,7 @@
 #include "zarvo/data/SettingsSaver.h"
 
+#include "zarvo/data/Settings.h"
+
 #include <utility>
 
 namespace zarvo
@@ -227,8 +229,9 @@ juce::Result SettingsSaver::writeXml (const juce::StringPairArray& values, juce:
             continue;
         }
 
-        if (auto childElement = juce::parseXML (value))
-            e.addChildElement (childElement.release());
+        // A value came from the settings file, or is one that JUCE's parser must not see.
+        if (auto parsed = OutsideText::parseXml (value, Settings::fileLimits); ! parsed.failed())
+            e.addChildElement (parsed.element.release());
         else
             e.setAttribute ("val", value);
 

@@ -73,7 +73,7 @@ bool StoredInformation::isWrittenListText (const juce::String& key, const juce::
     }
 
     // The list's writer gives exactly what JUCE's element would write; text from anywhere
-    // else (a file written by hand) goes through JUCE's parser as before. The property set
+    // else (a file written by hand) is parsed as outside XML as before. The property set
     // holds the written text itself, so that comparing megabytes is rarely needed.
     return value.getCharPointer().getAddress() == written.getCharPointer().getAddress() || value == written;
 }

@@ -1,5 +1,7 @@
 #include "zarvo/scanner/KontaktScanner.h"
 
+#include "zarvo/data/BoundedStreamReader.h"
+
 #include <optional>
 
 namespace zarvo
@@ -32,35 +34,6 @@ namespace
             text += juce::String::charToString (static_cast<juce::juce_wchar> (bytes[i]));
 
         return text;
-    }
-
-    /** The bytes from the stream's position up to the first zero byte or the end, read as UTF-8
-        with every malformed sequence replaced; nothing when there are more than maxBytes. */
-    std::optional<juce::String> readZeroTerminatedText (juce::InputStream& stream, size_t maxBytes)
-    {
-        std::string text;
-        char buffer[4096];
-
-        for (;;)
-        {
-            const auto numRead = stream.read (buffer, (int) sizeof (buffer));
-
-            if (numRead <= 0)
-                break;
-
-            const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, (size_t) numRead));
-            const auto numText = zero != nullptr ? (size_t) (zero - buffer) : (size_t) numRead;
-
-            if (text.size() + numText > maxBytes)
-                return std::nullopt;
-
-            text.append (buffer, numText);
-
-            if (zero != nullptr)
-                break;
-        }
-
-        return OutsideText::fromUtf8Replacing (text.data(), text.size());
     }
 
     /** A record's value as text: missing gives empty, a text itself, anything else its JSON form. */
@@ -250,13 +223,14 @@ FileScanResult KontaktScanner::readKontaktStream (juce::InputStream& stream, con
 
     if (stream.setPosition (xmlOffset))
     {
-        const auto text = readZeroTerminatedText (stream, libraryXmlLimits.maxBytes);
+        // The text runs up to the first zero byte or the end; malformed UTF-8 is replaced.
+        const auto text = BoundedStreamReader::readUpToZero (stream, libraryXmlLimits.maxBytes);
 
-        if (! text.has_value())
+        if (text.tooLarge)
             return fail ("Failed to parse Kontakt file XML (larger than "
                          + juce::String ((juce::int64) libraryXmlLimits.maxBytes) + " bytes)");
 
-        xmlText = *text;
+        xmlText = OutsideText::fromUtf8Replacing (text.bytes.data(), text.bytes.size());
     }
 
     const auto parsed = OutsideText::parseXml (xmlText, libraryXmlLimits);

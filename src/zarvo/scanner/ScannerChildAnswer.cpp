@@ -20,7 +20,7 @@ OutsideText::Xml ScannerChildAnswer::parseDocument (const juce::String& document
 FileScanResult ScannerChildAnswer::unreadableDocument (const juce::File& file, const juce::String& document,
                                                        const OutsideText::Xml& parsed, juce::Time start, const juce::String& logPrefix)
 {
-    // A refusal names its reason; a document JUCE could not parse keeps the plain message.
+    // A refusal names its reason; a malformed document keeps the plain message.
     const auto heading = "Failed to parse output" + (parsed.refused ? " (" + parsed.error + ")" : juce::String()) + ":\n";
     const auto quoted = OutsideText::head (document);
 

@@ -26,8 +26,8 @@ public:
         plug-ins writes, and only two levels of elements. */
     static constexpr OutsideText::Limits documentLimits { 8 * 1024 * 1024, 8 };
 
-    /** The document's root element, or why there is none; the document is checked before
-        JUCE's parser sees it. */
+    /** The document's root element, or why there is none; the document is read as outside
+        XML, never by JUCE's parser. */
     static OutsideText::Xml parseDocument (const juce::String& document);
 
     /** The failed result of an answer whose document could not be read, with its message

@@ -13,13 +13,22 @@ namespace
 constexpr const char* statusProperty = "status";
 const juce::Colour buttonOnColour { 170, 170, 170 };
 
-/** A stored header layout is JUCE's own XML text; it is checked before JUCE's parser sees it. */
-bool isReadableHeaderLayout (const juce::String& layout)
+/** A stored header layout is XML text from the settings file. The header reads it with
+    JUCE's parser, which must only see text that JUCE wrote: the layout is read as outside
+    XML and handed on as JUCE writes what was read; empty when it cannot be read. */
+juce::String readableHeaderLayout (const juce::String& layout)
 {
     OutsideText::Limits limits;
     limits.maxBytes = 64 * 1024;
     limits.maxDepth = 4;
-    return layout.isNotEmpty() && OutsideText::checkXml (layout.toRawUTF8(), layout.getNumBytesAsUTF8(), limits).isEmpty();
+    // JUCE's single-line writer fails on an element after text.
+    limits.allowsTextBeforeElements = false;
+
+    if (layout.isEmpty())
+        return {};
+
+    const auto parsed = OutsideText::parseXml (layout, limits);
+    return parsed.failed() ? juce::String() : parsed.element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 } // namespace
 
@@ -61,7 +70,7 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
     header.addColumn ("Status", TableModel::statusColumn, 100, 100, 100, 31);
     header.addColumn ("Last Synced", TableModel::lastSyncedColumn, 170, 100, 170, 31);
 
-    if (const auto layout = settings.getPluginListHeaderLayout(); isReadableHeaderLayout (layout))
+    if (const auto layout = readableHeaderLayout (settings.getPluginListHeaderLayout()); layout.isNotEmpty())
         header.restoreFromString (layout);
 
     header.setColumnVisible (TableModel::selectColumn, false);

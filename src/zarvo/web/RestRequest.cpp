@@ -1,5 +1,6 @@
 #include "zarvo/web/RestRequest.h"
 
+#include "zarvo/data/BoundedStreamReader.h"
 #include "zarvo/web/TextUtilities.h"
 #include "zarvo/web/WebOrigin.h"
 
@@ -449,25 +450,10 @@ RestResponse RestRequest::perform() const
 
     response.statusCode = statusCode;
 
-    // Read piece by piece, and no further than the most an answer may hold.
-    std::string received;
-    auto tooLarge = false;
-
-    for (char buffer[65536];;)
-    {
-        const auto numRead = stream->read (buffer, (int) sizeof (buffer));
-
-        if (numRead <= 0)
-            break;
-
-        if (received.size() + (size_t) numRead > answerLimits.maxBytes)
-        {
-            tooLarge = true;
-            break;
-        }
-
-        received.append (buffer, (size_t) numRead);
-    }
+    // No further than the most an answer may hold.
+    const auto read = BoundedStreamReader::read (*stream, answerLimits.maxBytes);
+    const auto& received = read.bytes;
+    const auto tooLarge = read.tooLarge;
 
     response.body = OutsideText::fromUtf8Replacing (received.data(), received.size());
 

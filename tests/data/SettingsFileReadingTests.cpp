@@ -1,0 +1,138 @@
+#include "DataTestHelpers.h"
+#include "support/TemporaryFolder.h"
+
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/Settings.h"
+#include "zarvo/data/SettingsSaver.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+
+std::string repeated (const std::string& text, int count)
+{
+    std::string result;
+
+    for (int i = 0; i < count; ++i)
+        result += text;
+
+    return result;
+}
+
+std::string contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+juce::StringPairArray valuesJuceReads (const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile properties (file, options);
+    return properties.getAllProperties();
+}
+
+class SettingsFileReading : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TemporaryFolder folder;
+    juce::File file = folder / "Plivenna.settings";
+};
+} // namespace
+
+// Settings files that JUCE's reader never finished reading, or crashed on, and one cut short:
+// each is not readable, with the reason, and stays as it is for whoever sets it aside.
+TEST_F (SettingsFileReading, FilesThatCannotBeReadWholeAreUnreadable)
+{
+    const auto swallowingEntity = std::string ("<plugins>&</;<?x?>b</plugins>");
+    const auto deepEntities = "<plugins>" + repeated ("<a>&</a;", 30000) + "</plugins>";
+    const auto good = header + "  <VALUE name=\"scanTimeoutMs\" val=\"20000\"/>\n  <VALUE name=\"pluginList\"><Plugins version=\"1\"/></VALUE>\n</PROPERTIES>\n";
+
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+    };
+
+    const Case cases[] = {
+        { "an unknown entity before a processing instruction in the list", header + "<VALUE name=\"pluginList\">" + swallowingEntity + "</VALUE></PROPERTIES>" },
+        { "an unknown entity 30,000 times in the list", header + "<VALUE name=\"pluginList\">" + deepEntities + "</VALUE></PROPERTIES>" },
+        { "an unknown entity before a processing instruction between values", header + "<VALUE name=\"a\" val=\"1\"/>&</;<?x?>b</PROPERTIES>" },
+        { "an unknown entity 30,000 times between values", header + repeated ("<a>&</a;", 30000) + "</PROPERTIES>" },
+        { "a file cut short", good.substr (0, good.size() * 6 / 10) },
+        { "another root element", "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"a\" val=\"1\"/></SETTINGS>" },
+        // JUCE's parser takes quadratic time over a long value full of references.
+        { "a value full of references", header + "<VALUE name=\"pluginList\" val=\"" + repeated ("&amp;lt;", 30000) + "\"/></PROPERTIES>" },
+        { "an attribute full of references in an element", header + "<VALUE name=\"brandList\"><Brands b=\"" + repeated ("&lt;", 100000) + "\"/></VALUE></PROPERTIES>" },
+        { "more values than a settings file holds", header + [] { std::string v; for (int i = 0; i <= Settings::maxValues; ++i) v += "<VALUE name=\"k" + std::to_string (i) + "\" val=\"1\"/>"; return v; }() + "</PROPERTIES>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.contents.data(), c.contents.size()));
+        EXPECT_TRUE (Settings::checkFile (file).isNotEmpty()) << c.name;
+        EXPECT_EQ (contentsOf (file), c.contents) << c.name;
+    }
+
+    EXPECT_EQ (Settings::checkFile (file.getSiblingFile ("missing")), juce::String());
+}
+
+// JUCE's properties file reads the settings file itself: what it reads is the saver's text of
+// the values read from the file, the same values JUCE would have read from the file itself.
+// A file in the saver's own layout stays byte for byte.
+TEST_F (SettingsFileReading, JuceReadsOnlyTheSaversTextOfTheSameValues)
+{
+    PluginList list;
+    list.addOrUpdate (PluginInformation (makeDescription (1, "VST3", "1.0", {}, juce::String::fromUTF8 ("N\x01me \xe2\x82\xac <&>"))));
+    list.addOrUpdate (PluginInformation (makeDescription (2, "CLAP", "2.0")));
+
+    juce::StringPairArray values;
+    values.set ("pluginList", list.toXmlText());
+    values.set ("brandList", "<Brands><BrandInformation><BrandEntry pdbDevId=\"5\" brand=\"b\"/></BrandInformation></Brands>");
+    values.set ("scanTimeoutMs", "20000");
+    values.set ("lastPluginScanPath_VST3", "/a;/b c");
+    values.set ("pluginFormatFilter", juce::String::fromUTF8 ("x\ty\n\"&'\x02"));
+
+    const auto saversText = [&values]
+    {
+        juce::MemoryOutputStream out;
+        SettingsSaver::writeXml (values, out, [] (const juce::String& key, const juce::String&) { return key == "pluginList"; });
+        return out.toString().toStdString();
+    }();
+
+    const std::string handWritten[] = {
+        saversText,
+        header + "  <VALUE name='a' val='1'/><!-- c -->\r\n  <VALUE name=\"b\">\n    <X  y=\"&#65;\"   z='&quot;'>\n <Y/> </X>\n  </VALUE>\n"
+               "<VALUE name=\"c\" val=\"&lt;E f=&quot;1&quot;/&gt;\"/><VALUE name=\"d\">text &amp; more</VALUE>"
+               "<VALUE name=\"e\" val=\"&#1;&#x1f;\"/><VALUE val=\"no name\"/><OTHER name=\"f\" val=\"1\"/>\n</PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"A\" val=\"2\"/></PROPERTIES> trailing",
+    };
+
+    for (const auto& text : handWritten)
+    {
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        const auto expected = valuesJuceReads (file);
+        ASSERT_GT (expected.size(), 0) << text;
+
+        EXPECT_EQ (Settings::checkFile (file), juce::String()) << text;
+        const auto rewritten = contentsOf (file);
+        EXPECT_EQ (valuesJuceReads (file), expected) << text << "\nbecame\n" << rewritten;
+
+        // The rewritten text is the saver's own: read again, it stays.
+        EXPECT_EQ (Settings::checkFile (file), juce::String());
+        EXPECT_EQ (contentsOf (file), rewritten);
+
+        if (text == saversText)
+            EXPECT_EQ (rewritten, saversText);
+        else
+            EXPECT_NE (rewritten, text);
+    }
+}
