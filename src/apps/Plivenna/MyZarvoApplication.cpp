@@ -77,6 +77,10 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
+    // Without it a click that arrives while the program waits for an answer of the X server
+    // waits in Xlib's queue until the pointer moves again (see QueuedInputWaker).
+    inputWaker = std::make_unique<zarvo::QueuedInputWaker>();
+
     storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder);
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
@@ -90,6 +94,7 @@ void MyZarvoApplication::shutdown()
     // Everything that may still write to the log ends before the log does: the window
     // takes the view, its scan queue, browser and web client with it...
     mainWindow.reset();
+    inputWaker.reset();
 
     // ...and web calls whose window has gone are given their short while to end.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) DialogTask::shutdownWaitMs;

@@ -4,6 +4,7 @@
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/QueuedInputWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,6 +54,7 @@ public:
 
 private:
     std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<zarvo::QueuedInputWaker> inputWaker;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MainWindow> mainWindow;
