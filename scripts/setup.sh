@@ -17,8 +17,9 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy libxtst-dev
     # Opens addresses and files in the desktop's own programs (the launcher starts xdg-open).
     xdg-utils
-    # The program's end-to-end tests run it in a private network namespace (unshare, ip).
-    util-linux iproute2
+    # The program's end-to-end tests run it in a private network namespace (unshare, ip),
+    # some of them under a real window manager.
+    util-linux iproute2 openbox
 )
 
 # Only fuzz campaigns need clang and its sanitizer runtimes; the build and the tests do not.

@@ -1,3 +1,4 @@
+#include "zarvo/ui/QueuedInputWaker.h"
 #include "zarvo/ui/WebBrowserComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
@@ -487,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P (Helpers, WebBrowserWithoutHelperTest, testing::Values 
 //==============================================================================
 namespace
 {
-/** A window as the program's: a button above an embedded browser. */
+/** A window as the program's: a button above an embedded browser, and the program's
+    wake-up for the input that Xlib reads while the menu asks for the pointer's position. */
 class WindowWithBrowser final : public juce::Component
 {
 public:
@@ -512,6 +514,7 @@ public:
 
     juce::Point<int> buttonCentre() const   { return button.getScreenBounds().getCentre(); }
 
+    zarvo::QueuedInputWaker inputWaker;
     juce::TextButton button { "Options" };
     RecordingBrowser browser;
     int clicks = 0;
@@ -520,10 +523,7 @@ public:
 
 // The page's window must not take the keyboard focus or the pointer from the program's own
 // window as it loads: a menu open at that moment stays open, and clicks reach the program.
-// Disabled: on a loaded machine (the whole suite at --parallel 2) a menu item's click and the
-// clicks after it were once lost, as in the program's end-to-end tests; alone it passes.
-// Run it with --gtest_also_run_disabled_tests while looking for the cause.
-TEST_F (WebBrowserComponentTest, DISABLED_MenusAndClicksOfTheWindowWorkWhileAPageLoads)
+TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
 {
     WindowWithBrowser window (temporary / "profile");
     window.browser.goToURL (local ("/first"));

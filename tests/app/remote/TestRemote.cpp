@@ -38,7 +38,8 @@ void TestRemote::mouseUp (const juce::MouseEvent& event)    { record ("up", even
 void TestRemote::record (const juce::String& what, const juce::MouseEvent& event)
 {
     mouseEvents.add (what + " " + event.getScreenPosition().toString() + " "
-                     + (event.eventComponent != nullptr ? ComponentTree::getTypeName (*event.eventComponent) : juce::String ("none")));
+                     + (event.eventComponent != nullptr ? ComponentTree::getTypeName (*event.eventComponent) : juce::String ("none"))
+                     + " at " + juce::String (juce::Time::getMillisecondCounterHiRes(), 1) + " ms");
 
     if (mouseEvents.size() > 40)
         mouseEvents.remove (0);
@@ -67,6 +68,14 @@ juce::var TestRemote::answerCommand (const juce::var& command) const
         events.add (event);
 
     object->setProperty ("mouseEvents", events);
+
+    juce::Array<juce::var> read;
+
+    for (const auto& event : xButtons.getEvents())
+        read.add (event);
+
+    object->setProperty ("xButtons", read);
+    object->setProperty ("xQueue", xButtons.describeQueue());
     return juce::var (object.release());
 }
 
