@@ -5,6 +5,7 @@
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LookAndFeel.h"
 #include "zarvo/ui/QueuedInputWaker.h"
+#include "zarvo/ui/RepeatedConfigureFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,6 +56,7 @@ public:
 private:
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<zarvo::QueuedInputWaker> inputWaker;
+    std::unique_ptr<zarvo::RepeatedConfigureFilter> configureFilter;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MainWindow> mainWindow;
