@@ -61,17 +61,14 @@ constexpr int pageDelaySeconds = 6;
 class PlivennaClicks : public ProgramUnderTest
 {
 protected:
-    /** The number of times the stand-in was asked for a page of the portal. */
-    int countPageRequests (const PlivennaProcess& process) const
+    /** The number of pages of the portal that the stand-in has answered. */
+    static int countAnsweredPages (const PlivennaProcess& process)
     {
         int count = 0;
-        const auto requests = process.getStandInRequests();
 
-        if (const auto* list = requests.getArray())
-            for (const auto& request : *list)
-                if (request["method"].toString() == "GET" && ! request["path"].toString().startsWith ("/myzarvo/api/")
-                    && ! request["path"].toString().startsWith ("/_standin/"))
-                    ++count;
+        for (const auto& line : juce::StringArray::fromLines (process.getStandInLog()))
+            if (line.contains ("\"GET /") && ! line.contains ("\"GET /myzarvo/api/") && ! line.contains ("\"GET /_standin/"))
+                ++count;
 
         return count;
     }
@@ -138,6 +135,9 @@ TEST_F (PlivennaClicks, EveryClickAfterThePointerRestedArrives)
           true, ComponentQuery::menuItem ("Sync with Zarvo") },
     };
 
+    // The first page is there before the clicks start.
+    ASSERT_TRUE (waitUntil ([&] { return countAnsweredPages (*process) > 0; })) << process->getStandInLog();
+
     // Away from every button and row: the empty middle of the toolbar.
     const auto search = driver->waitFor (ComponentQuery::ofTypeOnly ("zarvo::ClearableTextEditor"));
     ASSERT_TRUE (search.isObject()) << driver->describe();
@@ -153,18 +153,26 @@ TEST_F (PlivennaClicks, EveryClickAfterThePointerRestedArrives)
         for (int round = 0; round < clicksPerTarget; ++round)
         {
             // Every other click while a page loads: "Help" and "MyZarvo Home" in turn ask for
-            // one (another than the page shown, which the browser might not ask for again).
-            if (round % 2 == 1)
+            // one (another than the page shown), which the stand-in answers only after the
+            // rest and the click.
+            const auto loadsPage = round % 2 == 1;
+            const juce::String navigation (round % 4 == 1 ? "Help" : "MyZarvo Home");
+            const auto answered = countAnsweredPages (*process);
+
+            if (loadsPage)
             {
-                const juce::String navigation (round % 4 == 1 ? "Help" : "MyZarvo Home");
-                const auto requested = countPageRequests (*process);
                 ASSERT_TRUE (driver->click (ComponentQuery::withText (navigation).ofType ("TextButton"))) << driver->describe();
-                ASSERT_TRUE (waitUntil ([&] { return countPageRequests (*process) > requested; }, PlivennaDriver::waitMs))
-                    << "the click on " << navigation.quoted() << " asked for no page: " << driver->describe();
             }
 
             if (restAndClick (click, neutralPoint))
                 ++arrived;
+
+            if (loadsPage)
+            {
+                ASSERT_TRUE (waitUntil ([&] { return countAnsweredPages (*process) > answered; }, PlivennaDriver::waitMs))
+                    << "the click on " << navigation.quoted() << " loaded no page: " << driver->describe()
+                    << process->getStandInLog();
+            }
         }
 
         figures.add (juce::String (click.what) + ": " + juce::String (arrived) + " of " + juce::String (clicksPerTarget));

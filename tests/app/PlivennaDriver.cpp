@@ -160,7 +160,7 @@ juce::String PlivennaDriver::describe() const
         for (const auto& event : *events)
             lines.add (event.toString());
 
-        text << "\nthe last button events Xlib read: " << lines.joinIntoString (", ")
+        text << "\nthe last pointer and focus events Xlib read: " << lines.joinIntoString (", ")
              << "\n" << mouse["xQueue"].toString();
     }
 

@@ -34,6 +34,8 @@ TestRemote::~TestRemote()
 
 void TestRemote::mouseDown (const juce::MouseEvent& event)  { record ("down", event); }
 void TestRemote::mouseUp (const juce::MouseEvent& event)    { record ("up", event); }
+void TestRemote::mouseEnter (const juce::MouseEvent& event) { record ("enter", event); }
+void TestRemote::mouseExit (const juce::MouseEvent& event)  { record ("exit", event); }
 
 void TestRemote::record (const juce::String& what, const juce::MouseEvent& event)
 {

@@ -13,8 +13,8 @@ namespace zarvo::test
         <name>.command   {"command": "tree"}  or  {"command": "ping"}
         <name>.answer    {"ok": true, "windows": [...]}   (the tree: see ComponentTree)
                          {"ok": true}                      (ping)
-                         {"ok": true, "mouseEvents": [...], (mouse: the last presses and
-                          "xButtons": [...], "xQueue": "..."} releases the program received,
+                         {"ok": true, "mouseEvents": [...], (mouse: the last presses, releases,
+                          "xButtons": [...], "xQueue": "..."} enters and exits the program
                                                             with their times; the same as
                                                             Xlib read them; Xlib's queue now)
                          {"ok": false, "error": "..."}     (anything else)
@@ -47,6 +47,8 @@ private:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void record (const juce::String& what, const juce::MouseEvent& event);
 
     const juce::File folder;

@@ -5,7 +5,8 @@
 namespace zarvo::test
 {
 
-/** The X side of the remote's mouse record: each button press and release as Xlib reads it
+/** The X side of the remote's mouse record: each button press and release, pointer crossing
+    and focus change as Xlib reads it
     off the connection to the server (whether in JUCE's handler of the connection or while
     Xlib waits for the answer to some request), with the time, and on request how many
     events Xlib holds in its queue and whether the connection has anything to read. Set on
