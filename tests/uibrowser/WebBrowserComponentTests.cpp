@@ -157,11 +157,25 @@ bool hasHelper (const std::set<pid_t>& pids)
 }
 
 /** A real click through the X server, as a user's: WebKit opens no window for a script. */
+/** A user's click: the pointer moves there and rests a moment (the window handles its
+    messages meanwhile), then one press and release with nothing after them. */
 void clickAt (juce::Point<int> screenPosition)
 {
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
-    XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, 0);
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (! XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask)
+        || juce::Point<int> (rootX, rootY) != screenPosition)
+    {
+        XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, 0);
+        XFlush (display);
+        zarvo::test::runMessagesFor (500);
+    }
+
     XTestFakeButtonEvent (display, 1, True, 0);
     XTestFakeButtonEvent (display, 1, False, 20);
     XFlush (display);
