@@ -74,21 +74,42 @@ bool PlivennaDriver::waitUntilGone (const ComponentQuery& query, int timeoutMs) 
     }, timeoutMs);
 }
 
-bool PlivennaDriver::click (const ComponentQuery& query, int timeoutMs) const
+juce::var PlivennaDriver::waitForEnabled (const ComponentQuery& query, int timeoutMs) const
 {
-    const auto target = waitFor (query.where ([accept = query.accept] (const juce::var& node)
+    return waitFor (query.where ([accept = query.accept] (const juce::var& node)
     {
         return (bool) node["enabled"] && ! ComponentQuery::getBounds (node).isEmpty()
                && (accept == nullptr || accept (node));
     }), timeoutMs);
+}
+
+bool PlivennaDriver::click (const ComponentQuery& query, int timeoutMs) const
+{
+    const auto target = waitForEnabled (query, timeoutMs);
 
     if (! target.isObject())
         return false;
 
     const auto centre = ComponentQuery::getBounds (target).getCentre();
     x.moveMouse (centre);
-    juce::Thread::sleep (target["role"].toString() == "menuItem" ? 400 : 100);
+    juce::Thread::sleep (restMs);
     x.click (centre);
+    return true;
+}
+
+bool PlivennaDriver::rightClick (const ComponentQuery& query, std::function<juce::Point<int> (juce::Rectangle<int>)> where,
+                                 int timeoutMs) const
+{
+    const auto target = waitForEnabled (query, timeoutMs);
+
+    if (! target.isObject())
+        return false;
+
+    const auto bounds = ComponentQuery::getBounds (target);
+    const auto point = where != nullptr ? where (bounds) : bounds.getCentre();
+    x.moveMouse (point);
+    juce::Thread::sleep (restMs);
+    x.rightClick (point);
     return true;
 }
 
@@ -130,6 +151,17 @@ juce::String PlivennaDriver::describe() const
             lines.add (event.toString());
 
         text << "\nthe last mouse presses and releases it received: " << lines.joinIntoString (", ");
+    }
+
+    if (const auto* events = mouse["xButtons"].getArray())
+    {
+        juce::StringArray lines;
+
+        for (const auto& event : *events)
+            lines.add (event.toString());
+
+        text << "\nthe last pointer and focus events Xlib read: " << lines.joinIntoString (", ")
+             << "\n" << mouse["xQueue"].toString();
     }
 
     return text + "\n" + x.describePointer();

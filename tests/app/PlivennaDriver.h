@@ -38,10 +38,15 @@ public:
     /** Waits until no match shows (the program answering, with nothing of the kind). */
     bool waitUntilGone (const ComponentQuery& query, int timeoutMs = waitMs) const;
 
-    /** Waits until a match shows and is enabled, then clicks its centre with the pointer.
-        Menu items are hovered a moment first, as JUCE's menus ignore a click on a menu that
-        has only just opened. False when no such component showed in time. */
+    /** Waits until a match shows and is enabled, moves the pointer onto its centre, lets it
+        rest there as a user's does (`restMs`), and clicks once. A click that the program
+        loses is not repeated: the test then fails on what did not follow. False when no
+        such component showed in time. */
     bool click (const ComponentQuery& query, int timeoutMs = waitMs) const;
+
+    /** The same with the right button at a point of the match (its centre by default). */
+    bool rightClick (const ComponentQuery& query, std::function<juce::Point<int> (juce::Rectangle<int>)> where = {},
+                     int timeoutMs = waitMs) const;
 
     /** Clicks `target`, then waits until `expected` shows. */
     juce::var clickAndWaitFor (const ComponentQuery& target, const ComponentQuery& expected,
@@ -56,11 +61,17 @@ public:
 
     const XSession& getSession() const noexcept     { return x; }
 
+    /** How long the pointer rests on a component before it clicks: longer than JUCE's menus
+        ignore clicks after they open (250 ms). */
+    static constexpr int restMs = 500;
+
     /** Long enough for a loaded machine; reached only when something is wrong. */
     static constexpr int answerWaitMs = 30000;
     static constexpr int waitMs = 60000;
 
 private:
+    juce::var waitForEnabled (const ComponentQuery& query, int timeoutMs) const;
+
     const XSession& x;
     const juce::File folder;
     mutable int nextCommand = 1;

@@ -160,76 +160,45 @@ protected:
         return {};
     }
 
-    /** Ticks the plug-in's box in the "Select" column. A click may be lost while the table
-        rebuilds its rows after an earlier change, so it is repeated until the box shows ticked. */
+    /** Ticks the plug-in's box in the "Select" column with one click of a resting pointer;
+        whether it then shows ticked. */
     bool tickRow (const juce::String& pluginName) const
     {
         const auto isTicked = [&] { return (bool) ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"))["toggled"]; };
+        const auto box = ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"));
 
-        for (int attempt = 0; attempt < 3 && ! isTicked(); ++attempt)
-        {
-            const auto box = ComponentQuery::find (findRow (pluginName), ComponentQuery::ofTypeOnly ("ToggleButton"));
+        if (! box.isObject())
+            return false;
 
-            if (! box.isObject())
-                return false;
-
-            x.moveMouse (ComponentQuery::getBounds (box).getCentre());
-            juce::Thread::sleep (100);
-            x.click (ComponentQuery::getBounds (box).getCentre());
-            waitUntil (isTicked, 5000);
-        }
-
-        return isTicked();
+        const auto centre = ComponentQuery::getBounds (box).getCentre();
+        x.moveMouse (centre);
+        juce::Thread::sleep (PlivennaDriver::restMs);
+        x.click (centre);
+        return waitUntil (isTicked, PlivennaDriver::waitMs);
     }
 
-    /** Opens the plug-in's menu with the right button on its name, until `item` shows. */
+    /** Opens the plug-in's menu with one right-click of a resting pointer on its name;
+        whether `item` then shows. */
     bool openRowMenu (const juce::String& pluginName, const juce::String& item) const
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            const auto row = findRow (pluginName);
+        const auto row = findRow (pluginName);
 
-            if (! row.isObject())
-                return false;
+        if (! row.isObject())
+            return false;
 
-            // On the name, after a pause where a user's pointer would rest.
-            const juce::Point<int> name { ComponentQuery::getBounds (row).getX() + 150, ComponentQuery::getBounds (row).getCentreY() };
-            x.moveMouse (name);
-            juce::Thread::sleep (100);
-            x.rightClick (name);
-
-            if (driver->waitFor (ComponentQuery::menuItem (item), 5000).isObject())
-                return true;
-        }
-
-        return false;
+        const juce::Point<int> name { ComponentQuery::getBounds (row).getX() + 150, ComponentQuery::getBounds (row).getCentreY() };
+        x.moveMouse (name);
+        juce::Thread::sleep (PlivennaDriver::restMs);
+        x.rightClick (name);
+        return driver->waitFor (ComponentQuery::menuItem (item)).isObject();
     }
 
     /** Waits until the stand-in (or the web site's, with `website`) has answered a page
-        request, and lets the browser show it: the page takes the keyboard focus as it loads,
-        which closes a menu that is open at that moment. */
+        request. */
     static bool waitForPage (const PlivennaProcess& process, const juce::String& path, bool website = false)
     {
         const auto log = process.getRunFolder().getChildFile (website ? "website.log" : "standin.log");
-        const auto answered = waitUntil ([&] { return log.loadFileAsString().contains ("\"GET " + path + " "); });
-        juce::Thread::sleep (1500);
-        return answered;
-    }
-
-    /** Clicks `target` until `expected` shows; what showed, or void when it never did. */
-    juce::var clickUntil (const ComponentQuery& target, const ComponentQuery& expected) const
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (! driver->click (target))
-                break;
-
-            if (auto shown = driver->waitFor (expected, 10000); shown.isObject())
-                return shown;
-
-        }
-
-        return driver->waitFor (expected, 1000);
+        return waitUntil ([&] { return log.loadFileAsString().contains ("\"GET " + path + " "); });
     }
 
     static ComponentQuery syncButton()  { return ComponentQuery::withText ("Sync With Zarvo").ofType ("TextButton"); }
@@ -464,9 +433,9 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
         << driver->describe();
     EXPECT_TRUE (waitForPage (*process, "/myzarvo/?a=1&s=sync&g=1002"));
 
-    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Options").ofType ("TextButton"), ComponentQuery::menuItem ("Developer Mode")).isObject())
+    ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::withText ("Options").ofType ("TextButton"), ComponentQuery::menuItem ("Developer Mode")).isObject())
         << driver->describe();
-    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Developer Mode"), ComponentQuery::withText ("Update Zarvo").ofType ("TextButton")).isObject())
+    ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::menuItem ("Developer Mode"), ComponentQuery::withText ("Update Zarvo").ofType ("TextButton")).isObject())
         << driver->describe();
     EXPECT_TRUE (waitForPage (*process, "/myzarvo/plv-developer-mode.php", true));
 
@@ -479,7 +448,7 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     ASSERT_TRUE (tickRow ("Space Verb"));
     ASSERT_TRUE (tickRow ("Punch Comp"));
 
-    const auto question = clickUntil (ComponentQuery::withText ("Update Zarvo").ofType ("TextButton"),
+    const auto question = driver->clickAndWaitFor (ComponentQuery::withText ("Update Zarvo").ofType ("TextButton"),
                                       alertWithTitle ("Update the Zarvo Product Database?"));
     ASSERT_TRUE (question.isObject()) << driver->describe();
     EXPECT_TRUE (ComponentQuery::getTexts (question).joinIntoString (" ").contains ("2 selected plugins will be sent."))
@@ -497,9 +466,9 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
 
     // The entry form of the plug-in the database does not know, from its row's menu.
     ASSERT_TRUE (openRowMenu ("Acme Newcomer", "Create Zarvo Product Database Entry")) << driver->describe();
-    ASSERT_TRUE (clickUntil (ComponentQuery::menuItem ("Create Zarvo Product Database Entry"),
+    ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::menuItem ("Create Zarvo Product Database Entry"),
                              ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton")).isObject()) << driver->describe();
-    ASSERT_TRUE (clickUntil (ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton"), alertWithTitle ("Success")).isObject())
+    ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton"), alertWithTitle ("Success")).isObject())
         << driver->describe();
     ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
     EXPECT_TRUE (waitUntil ([&] { return getShownStatuses()["Acme Newcomer"] != "notFound"; }, PlivennaDriver::waitMs))

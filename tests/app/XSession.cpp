@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace zarvo::test
 {
@@ -70,47 +71,40 @@ void XSession::sync() const
     XSync (display, False);
 }
 
-namespace
-{
-/** A mapped window under `parent` whose title starts with the text. Under a window manager a
-    program's window lies inside the manager's frame, an untitled child of the root: frames
-    are looked into, down to `depth` levels. */
-Window findTitledWindow (Display* display, Window parent, const juce::String& titlePrefix, int depth)
-{
-    Window rootReturn = 0, parentReturn = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &children, &count) == 0)
-        return 0;
-
-    Window found = 0;
-
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-    {
-        XWindowAttributes attributes;
-
-        if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-
-        const auto title = getTitle (display, children[i]);
-
-        if (title.isNotEmpty() && title.startsWith (titlePrefix))
-            found = children[i];
-        else if (title.isEmpty() && depth > 0)
-            found = findTitledWindow (display, children[i], titlePrefix, depth - 1);
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
-    return found;
-}
-} // namespace
-
 unsigned long XSession::findWindow (const juce::String& titlePrefix) const
 {
-    return findTitledWindow (display, DefaultRootWindow (display), titlePrefix, 2);
+    // A top-level window, or, under a window manager, the program's window in its frame.
+    std::function<Window (Window, int)> search = [&] (Window parentWindow, int depth) -> Window
+    {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, parentWindow, &rootReturn, &parent, &children, &count) == 0)
+            return 0;
+
+        Window found = 0;
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes;
+
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+
+            if (getTitle (display, children[i]).startsWith (titlePrefix))
+                found = children[i];
+            else if (depth > 0)
+                found = search (children[i], depth - 1);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    };
+
+    return search (DefaultRootWindow (display), 2);
 }
 
 juce::StringArray XSession::getWindowTitles() const
@@ -209,42 +203,30 @@ void XSession::requestClose (unsigned long window) const
     sync();
 }
 
-void XSession::click (juce::Point<int> position) const
+void XSession::clickButton (juce::Point<int> position, unsigned int button) const
 {
-    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    sync();
-    wakeUp();
-}
-
-void XSession::wakeUp() const
-{
-    // JUCE reads X events when its connection becomes readable. Events that arrive while the
-    // program waits for the answer to a request of its own (its menus ask for the pointer's
-    // position 20 times a second) are read into Xlib's queue with that answer, and then wait
-    // there until the next event comes in. A small move of the pointer, as any user makes,
-    // is that next event.
-    juce::Thread::sleep (50);
-
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
 
-    if (XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
-    {
-        XTestFakeMotionEvent (display, -1, rootX + 1, rootY, CurrentTime);
-        XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
-        sync();
-    }
+    // A resting pointer sends nothing before its click: it moves only when it is elsewhere.
+    if (! XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)
+        || juce::Point<int> (rootX, rootY) != position)
+        XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+
+    XTestFakeButtonEvent (display, button, True, CurrentTime);
+    XTestFakeButtonEvent (display, button, False, CurrentTime);
+    sync();
+}
+
+void XSession::click (juce::Point<int> position) const
+{
+    clickButton (position, 1);
 }
 
 void XSession::rightClick (juce::Point<int> position) const
 {
-    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
-    XTestFakeButtonEvent (display, 3, True, CurrentTime);
-    XTestFakeButtonEvent (display, 3, False, CurrentTime);
-    sync();
+    clickButton (position, 3);
 }
 
 void XSession::moveMouse (juce::Point<int> position) const
@@ -282,14 +264,16 @@ void XSession::type (const juce::String& text) const
         const bool shift = XkbKeycodeToKeysym (display, code, 0, 0) != keysym;
         key (keysym, shift);
     }
-
-    wakeUp();
 }
 
 void XSession::pressReturn() const
 {
     key (XK_Return, false);
-    wakeUp();
+}
+
+void XSession::pressEscape() const
+{
+    key (XK_Escape, false);
 }
 
 juce::Image XSession::grab() const

@@ -44,11 +44,12 @@ public:
     /** What a window manager sends when the user clicks the close button. */
     void requestClose (unsigned long window) const;
 
-    /** Input ends with a small move of the pointer, so that the program reads it at once
-        (see `wakeUp`). */
+    /** One press and release of the left button at the position, as a user's click: the
+        pointer moves there first only when it is elsewhere, and nothing follows the release
+        (the program must take the click as it is). */
     void click (juce::Point<int> screenPosition) const;
 
-    /** A click of the right button, which opens context menus. */
+    /** The same with the right button, which opens context menus. */
     void rightClick (juce::Point<int> screenPosition) const;
 
     /** Moves the pointer only, as a user does before clicking. */
@@ -57,6 +58,7 @@ public:
     /** Types printable ASCII text, key by key (with shift where the character needs it). */
     void type (const juce::String& text) const;
     void pressReturn() const;
+    void pressEscape() const;
 
     /** Writes a PNG picture of the whole screen. */
     bool saveScreenshot (const juce::File& file) const;
@@ -74,7 +76,7 @@ public:
 
 private:
     juce::Image grab() const;
-    void wakeUp() const;
+    void clickButton (juce::Point<int> screenPosition, unsigned int button) const;
     void key (unsigned long keysym, bool shift) const;
 
     ::_XDisplay* display = nullptr;

@@ -1,3 +1,4 @@
+#include "zarvo/ui/QueuedInputWaker.h"
 #include "zarvo/ui/WebBrowserComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
@@ -164,11 +165,25 @@ bool hasHelper (const std::set<pid_t>& pids)
 }
 
 /** A real click through the X server, as a user's: WebKit opens no window for a script. */
+/** A user's click: the pointer moves there and rests a moment (the window handles its
+    messages meanwhile), then one press and release with nothing after them. */
 void clickAt (juce::Point<int> screenPosition)
 {
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
-    XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, 0);
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (! XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask)
+        || juce::Point<int> (rootX, rootY) != screenPosition)
+    {
+        XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, 0);
+        XFlush (display);
+        zarvo::test::runMessagesFor (500);
+    }
+
     XTestFakeButtonEvent (display, 1, True, 0);
     XTestFakeButtonEvent (display, 1, False, 20);
     XFlush (display);
@@ -570,7 +585,8 @@ INSTANTIATE_TEST_SUITE_P (Helpers, WebBrowserWithoutHelperTest, testing::Values 
 //==============================================================================
 namespace
 {
-/** A window as the program's: a button above an embedded browser. */
+/** A window as the program's: a button above an embedded browser, and the program's
+    wake-up for the input that Xlib reads while the menu asks for the pointer's position. */
 class WindowWithBrowser final : public juce::Component
 {
 public:
@@ -595,6 +611,7 @@ public:
 
     juce::Point<int> buttonCentre() const   { return button.getScreenBounds().getCentre(); }
 
+    zarvo::QueuedInputWaker inputWaker;
     juce::TextButton button { "Options" };
     RecordingBrowser browser;
     int clicks = 0;
@@ -603,10 +620,7 @@ public:
 
 // The page's window must not take the keyboard focus or the pointer from the program's own
 // window as it loads: a menu open at that moment stays open, and clicks reach the program.
-// Disabled: on a loaded machine (the whole suite at --parallel 2) a menu item's click and the
-// clicks after it were once lost, as in the program's end-to-end tests; alone it passes.
-// Run it with --gtest_also_run_disabled_tests while looking for the cause.
-TEST_F (WebBrowserComponentTest, DISABLED_MenusAndClicksOfTheWindowWorkWhileAPageLoads)
+TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
 {
     WindowWithBrowser window (temporary / "profile");
     window.browser.goToURL (local ("/first"));

@@ -922,6 +922,10 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "GET":
             self._send_html(405, render_page("Method not allowed", "<p>Pages are read with GET.</p>", None, "/help/"))
             return
+        delay = self.server.delays.get("page", 0.0)  # type: ignore[attr-defined]
+        if delay > 0:
+            # A page that takes its time, for tests of what the program does while one loads.
+            time.sleep(delay)
         status, text = Portal(self.service).page(path, parse_qs(query), self.headers.get(TOKEN_HEADER))
         self._send_html(status, text)
 
@@ -980,7 +984,8 @@ def main(argv: list[str] | None = None) -> int:
                         help="for tests: answer over HTTPS with this certificate chain (PEM); needs --tls-key")
     parser.add_argument("--tls-key", type=Path, metavar="FILE", help="the private key of --tls-cert (PEM)")
     parser.add_argument("--delay", action="append", default=[], metavar="ROUTE=SECONDS",
-                        help="answer the API route (login, report, create) that many seconds late; repeatable")
+                        help="answer the API route (login, report, create) or every portal page (page) "
+                             "that many seconds late; repeatable")
     args = parser.parse_args(argv)
 
     delays: dict[str, float] = {}
@@ -990,8 +995,8 @@ def main(argv: list[str] | None = None) -> int:
             delays[route] = float(seconds)
         except ValueError:
             delays[route] = -1.0
-        if route not in ("login", "report", "create") or not 0 <= delays[route] <= 3600:
-            parser.error(f"--delay takes login, report or create and 0 to 3600 seconds, not {item!r}")
+        if route not in ("login", "report", "create", "page") or not 0 <= delays[route] <= 3600:
+            parser.error(f"--delay takes login, report, create or page and 0 to 3600 seconds, not {item!r}")
 
     tls = None
     if (args.tls_cert is None) != (args.tls_key is None):

@@ -127,6 +127,14 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
+    // Without it a click that arrives while the program waits for an answer of the X server
+    // waits in Xlib's queue until the pointer moves again (see QueuedInputWaker).
+    inputWaker = std::make_unique<zarvo::QueuedInputWaker>();
+
+    // Without it a menu that a click opened under a window manager is closed again at once
+    // about every other time (see RepeatedConfigureFilter).
+    configureFilter = std::make_unique<zarvo::RepeatedConfigureFilter>();
+
     storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder);
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
@@ -178,6 +186,8 @@ void MyZarvoApplication::shutdown()
     // Everything that may still write to the log ends before the log does: the window
     // takes the view, its scan queue, browser and web client with it...
     mainWindow.reset();
+    configureFilter.reset();
+    inputWaker.reset();
 
     // ...and web calls whose window has gone are given their short while to end.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) DialogTask::shutdownWaitMs;

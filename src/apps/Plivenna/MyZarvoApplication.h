@@ -6,6 +6,8 @@
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/QueuedInputWaker.h"
+#include "zarvo/ui/RepeatedConfigureFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -83,6 +85,8 @@ private:
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<InstanceActivation> activation;
+    std::unique_ptr<zarvo::QueuedInputWaker> inputWaker;
+    std::unique_ptr<zarvo::RepeatedConfigureFilter> configureFilter;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MainWindow> mainWindow;

@@ -34,11 +34,14 @@ TestRemote::~TestRemote()
 
 void TestRemote::mouseDown (const juce::MouseEvent& event)  { record ("down", event); }
 void TestRemote::mouseUp (const juce::MouseEvent& event)    { record ("up", event); }
+void TestRemote::mouseEnter (const juce::MouseEvent& event) { record ("enter", event); }
+void TestRemote::mouseExit (const juce::MouseEvent& event)  { record ("exit", event); }
 
 void TestRemote::record (const juce::String& what, const juce::MouseEvent& event)
 {
     mouseEvents.add (what + " " + event.getScreenPosition().toString() + " "
-                     + (event.eventComponent != nullptr ? ComponentTree::getTypeName (*event.eventComponent) : juce::String ("none")));
+                     + (event.eventComponent != nullptr ? ComponentTree::getTypeName (*event.eventComponent) : juce::String ("none"))
+                     + " at " + juce::String (juce::Time::getMillisecondCounterHiRes(), 1) + " ms");
 
     if (mouseEvents.size() > 40)
         mouseEvents.remove (0);
@@ -67,6 +70,14 @@ juce::var TestRemote::answerCommand (const juce::var& command) const
         events.add (event);
 
     object->setProperty ("mouseEvents", events);
+
+    juce::Array<juce::var> read;
+
+    for (const auto& event : xButtons.getEvents())
+        read.add (event);
+
+    object->setProperty ("xButtons", read);
+    object->setProperty ("xQueue", xButtons.describeQueue());
     return juce::var (object.release());
 }
 

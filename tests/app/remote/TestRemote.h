@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XButtonLog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zarvo::test
@@ -11,8 +13,10 @@ namespace zarvo::test
         <name>.command   {"command": "tree"}  or  {"command": "ping"}
         <name>.answer    {"ok": true, "windows": [...]}   (the tree: see ComponentTree)
                          {"ok": true}                      (ping)
-                         {"ok": true, "mouseEvents": [...]} (mouse: the last presses and
-                                                            releases the program received)
+                         {"ok": true, "mouseEvents": [...], (mouse: the last presses, releases,
+                          "xButtons": [...], "xQueue": "..."} enters and exits the program
+                                                            with their times; the same as
+                                                            Xlib read them; Xlib's queue now)
                          {"ok": false, "error": "..."}     (anything else)
 
     The command file is removed once it has been read; the answer appears whole (it is
@@ -43,10 +47,13 @@ private:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void record (const juce::String& what, const juce::MouseEvent& event);
 
     const juce::File folder;
     juce::StringArray mouseEvents;
+    XButtonLog xButtons;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestRemote)
 };
