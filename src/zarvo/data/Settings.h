@@ -32,12 +32,29 @@ public:
     /** The settings hold the plug-in list: far more than 100,000 plug-ins fit. */
     static constexpr OutsideText::Limits fileLimits { 1024 * 1024 * 1024, 64, false };
 
+    /** The values a stored number may take: the range that its settings page offers. The one
+        rule for reading and writing such a number, so that the program uses what the page
+        shows: a text that is not a number (NaN and infinities included) gives the default,
+        any other number is clamped into the range. */
+    struct NumberRange
+    {
+        double minimum, maximum, defaultValue;
+
+        double constrain (double value) const;
+        double read (const juce::String& storedText) const;
+    };
+
+    static constexpr NumberRange uiScaleFactorRange { 1.0, 2.0, 1.0 };
+    static constexpr NumberRange scanTimeoutMsRange { 5000.0, 30000.0, 10000.0 };
+    static constexpr NumberRange httpTimeoutMsRange { 30000.0, 200000.0, 120000.0 };
+
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);
 
     /** The stored list as its text, for lists that write and read it themselves. */
     juce::String getPluginListXmlText() const;
     void setPluginListXmlText (const juce::String& text);
+    void removePluginListXmlText();
 
     std::unique_ptr<juce::XmlElement> getBrandListXml() const;
     void setBrandListXml (const juce::XmlElement& xml);
@@ -47,7 +64,8 @@ public:
     void setCreateEntryDefaultsXml (const juce::XmlElement& xml);
     void removeCreateEntryDefaults();
 
-    /** Between 1.0 and 2.0; the setter clamps. */
+    /** Within uiScaleFactorRange, as every number below within its range: the getter and the
+        setter clamp. */
     double getUiScaleFactor() const;
     void setUiScaleFactor (double factor);
 
@@ -83,6 +101,10 @@ private:
     std::unique_ptr<juce::XmlElement> getXml (juce::StringRef key) const;
     void setXml (juce::StringRef key, const juce::XmlElement& xml);
     juce::FileSearchPath getSearchPath (juce::StringRef key, PluginFormat::Type format) const;
+    double getNumber (juce::StringRef key, const NumberRange& range) const;
+    void setNumber (juce::StringRef key, const NumberRange& range, double value);
+    int getMilliseconds (juce::StringRef key, const NumberRange& range) const;
+    void setMilliseconds (juce::StringRef key, const NumberRange& range, int value);
 
     juce::PropertiesFile& properties;
 
