@@ -2,6 +2,7 @@
 #include "MainComponent.h"
 
 #include "zarvo/data/ProgramVersion.h"
+#include "zarvo/ui/Dialogs.h"
 #include "zarvo/web/MyZarvoApiDialog.h"
 
 #include <iostream>
@@ -83,6 +84,10 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     if (const auto state = appProperties->getUserSettings()->getValue (windowSettingsKey); state.isNotEmpty())
         mainWindow->restoreWindowStateFromString (state);
+
+    // Told once, over the window: what of the user's settings could not be read, and where it is kept.
+    if (const auto notices = storedInformation->takeStartNotices(); ! notices.isEmpty())
+        zarvo::Dialogs::showErrorMessage (notices.joinIntoString ("\n\n"));
 }
 
 void MyZarvoApplication::shutdown()
