@@ -271,6 +271,7 @@ TEST_F (PlivennaProgram, ASettingsFileThatCannotBeReadIsKeptAndTheUserToldOnce)
     ASSERT_NE (window, 0u);
     EXPECT_EQ (x.findWindow ("Error"), 0u) << x.getWindowTitles().joinIntoString ("|");
     EXPECT_EQ (close (again, window), std::optional<int> (0));
-    EXPECT_TRUE (kept.loadFileAsData (bytes));
-    EXPECT_EQ (bytes.getSize(), cut.size());
+    juce::MemoryBlock keptAfter;
+    EXPECT_TRUE (kept.loadFileAsData (keptAfter));
+    EXPECT_EQ (keptAfter, bytes);
 }
