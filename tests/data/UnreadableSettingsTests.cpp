@@ -183,24 +183,33 @@ TEST_F (UnreadableSettingsTest, AStoredListThatCannotBeReadIsKeptAsideAndToldOnc
         EXPECT_EQ (kept.existsAsFile(), c.keptAside);
         EXPECT_EQ (notices.size(), c.keptAside ? 1 : 0) << notices.joinIntoString ("\n");
 
-        juce::PropertiesFile after (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+        // The settings are not written: the text stays there until the list changes.
+        {
+            juce::PropertiesFile after (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+            EXPECT_EQ (after.getValue ("pluginList"), c.text);
+            EXPECT_EQ (after.getIntValue ("scanTimeoutMs"), 20000);
+        }
 
         if (! c.keptAside)
-        {
-            EXPECT_EQ (after.getValue ("pluginList"), c.text);
             continue;
-        }
 
         EXPECT_EQ (readBytes (kept), c.text.toStdString());
         EXPECT_TRUE (notices[0].contains (kept.getFullPathName())) << notices[0];
         EXPECT_EQ (log.countContaining ("StoredInformation: the stored plug-in list is not read"), 1);
 
-        // Kept once: the settings no longer hold it, the rest of them is as it was, and the
-        // next start neither keeps it again nor tells again.
-        EXPECT_FALSE (after.containsKey ("pluginList"));
-        EXPECT_EQ (after.getIntValue ("scanTimeoutMs"), 20000);
+        // Kept once: the next start neither keeps it again nor tells again.
         EXPECT_TRUE (start().isEmpty());
         EXPECT_EQ (keptNames ("Plivenna.pluginList.unreadable*"), juce::StringArray ("Plivenna.pluginList.unreadable"));
+
+        // Another broken text is kept beside it and told.
+        {
+            juce::PropertiesFile file (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+            file.setValue ("pluginList", "still not a list");
+            ASSERT_TRUE (file.save());
+        }
+
+        EXPECT_EQ (start().size(), 1);
+        EXPECT_EQ (readBytes (folder / "Plivenna.pluginList.unreadable-2"), "still not a list");
     }
 }
 

@@ -173,7 +173,6 @@ std::unique_ptr<juce::XmlElement> Settings::getPluginListXml() const          { 
 void Settings::setPluginListXml (const juce::XmlElement& xml)                 { setXml (Keys::pluginList, xml); }
 juce::String Settings::getPluginListXmlText() const                           { return properties.getValue (Keys::pluginList); }
 void Settings::setPluginListXmlText (const juce::String& text)                { properties.setValue (Keys::pluginList, text); }
-void Settings::removePluginListXmlText()                                      { properties.removeValue (Keys::pluginList); }
 std::unique_ptr<juce::XmlElement> Settings::getBrandListXml() const           { return getXml (Keys::brandList); }
 void Settings::setBrandListXml (const juce::XmlElement& xml)                  { setXml (Keys::brandList, xml); }
 std::unique_ptr<juce::XmlElement> Settings::getConfigXml() const              { return getXml (Keys::config); }

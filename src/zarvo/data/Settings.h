@@ -54,7 +54,6 @@ public:
     /** The stored list as its text, for lists that write and read it themselves. */
     juce::String getPluginListXmlText() const;
     void setPluginListXmlText (const juce::String& text);
-    void removePluginListXmlText();
 
     std::unique_ptr<juce::XmlElement> getBrandListXml() const;
     void setBrandListXml (const juce::XmlElement& xml);

@@ -99,12 +99,24 @@ void StoredInformation::readStoredList()
 
     const auto settingsFile = settings.getSettingsFile();
     const auto original = settingsFile.getSiblingFile (settingsFile.getFileNameWithoutExtension() + ".pluginList");
+
+    // The text stays in the settings until the list changes, as any list that is not read
+    // does; a text kept at an earlier start is neither kept again nor told again.
+    for (const auto& kept : UnreadableFiles::findKept (original))
+    {
+        if (kept.getSize() == (juce::int64) text.getNumBytesAsUTF8() && kept.loadFileAsString() == text)
+        {
+            juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + "); its text was kept as "
+                                      + kept.getFullPathName());
+            return;
+        }
+    }
+
     juce::String writeError;
     const auto aside = UnreadableFiles::writeAside (original, text, writeError);
 
     if (aside == juce::File())
     {
-        // Left in the settings: the list's next change overwrites it, after the user was told.
         juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + ") and its text cannot be kept: "
                                   + writeError);
         startNotices.add ("The stored plug-in list could not be read (" + reason + "), so the list starts empty. "
@@ -116,9 +128,6 @@ void StoredInformation::readStoredList()
                               + aside.getFullPathName());
     startNotices.add ("The stored plug-in list could not be read (" + reason + "), so the list starts empty. "
                       "Its text is kept unchanged as \"" + aside.getFullPathName() + "\".");
-
-    // Kept once: the next start neither keeps it again nor tells the user again.
-    settings.removePluginListXmlText();
 }
 
 juce::StringArray StoredInformation::takeStartNotices()
