@@ -239,3 +239,44 @@ TEST_F (PlivennaProgram, TheWindowComesBackWhereItWas)
         << x.getBounds (window)->toString();
     EXPECT_EQ (close (again, window), std::optional<int> (0));
 }
+
+TEST_F (PlivennaProgram, ASettingsFileThatCannotBeReadIsKeptAndTheUserToldOnce)
+{
+    // A settings file cut short inside a character, as a full disk or a crash may leave it.
+    const std::string cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                            "  <VALUE name=\"pluginFormatFilter\" val=\"Synth\xc3";
+    const auto settingsFile = home.getDataFolder().getChildFile ("Plivenna.settings");
+    ASSERT_TRUE (home.getDataFolder().createDirectory().wasOk());
+    ASSERT_TRUE (settingsFile.replaceWithData (cut.data(), cut.size()));
+    const auto kept = settingsFile.getSiblingFile ("Plivenna.settings.unreadable");
+
+    {
+        PlivennaProcess process (home, PlivennaProcess::WebService::none);
+        const auto window = waitForWindow();
+        ASSERT_NE (window, 0u) << process.getStandardError();
+
+        // Told over the window, once it is up.
+        unsigned long box = 0;
+        ASSERT_TRUE (waitUntil ([&] { return (box = x.findWindow ("Error")) != 0; })) << x.getWindowTitles().joinIntoString ("|");
+        x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("unreadable-settings.png"), *x.getBounds (box));
+        x.pressReturn();
+        EXPECT_TRUE (waitUntil ([&] { return x.findWindow ("Error") == 0; }));
+
+        EXPECT_EQ (close (process, window), std::optional<int> (0));
+        EXPECT_TRUE (home.getLogText().contains ("is not read")) << home.getLogText();
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (kept.loadFileAsData (bytes));
+    EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), cut);
+
+    // The next start has nothing to tell: the main window comes up alone.
+    PlivennaProcess again (home, PlivennaProcess::WebService::none);
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u);
+    EXPECT_EQ (x.findWindow ("Error"), 0u) << x.getWindowTitles().joinIntoString ("|");
+    EXPECT_EQ (close (again, window), std::optional<int> (0));
+    juce::MemoryBlock keptAfter;
+    EXPECT_TRUE (kept.loadFileAsData (keptAfter));
+    EXPECT_EQ (keptAfter, bytes);
+}

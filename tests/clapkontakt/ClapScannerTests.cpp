@@ -4,12 +4,16 @@
 #include "ClapFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
+#include "support/WithoutAccessOverride.h"
 
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/ScanReport.h"
 #include "zarvo/scanner/ClapScanner.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using zarvo::ClapScanner;
@@ -246,4 +250,92 @@ TEST (ClapScanner, CancelEndsTheScanWithoutAResult)
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 60000u);
         EXPECT_EQ (log.countContaining ("ClapScanner: Failed to scan "), 0);
     }
+}
+
+TEST (ClapScanner, AFolderThatCannotBeListedIsAnErrorAndKeepsThePluginsListedFromIt)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    zarvo::test::TemporaryFolder temp;
+    const auto root = temp / "plugins";
+    const auto good = place ("multi", root.getChildFile ("Good.clap"));
+    const auto locked = root.getChildFile ("locked");
+    const auto hidden = place ("empty", locked.getChildFile ("Hidden.clap"));
+    const auto lockedBelow = root.getChildFile ("open/locked-below");
+    const auto hiddenBelow = place ("empty", lockedBelow.getChildFile ("deeper/Below.clap"));
+    const auto searchFolder = temp / "locked-search-folder";
+    ASSERT_TRUE (searchFolder.createDirectory().wasOk());
+
+    for (const auto& folder : { locked, lockedBelow, searchFolder })
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0), 0);
+
+    // Root reads any folder: the scan runs on a thread that the permissions hold.
+    ScanResult result;
+    const auto dropped = zarvo::test::runWithoutAccessOverride ([&]
+    {
+        ClapScanner scanner ({ root.getFullPathName() + ";" + searchFolder.getFullPathName() + ";"
+                               + (temp / "missing").getFullPathName() }, {});
+        result = scanner.scan ({});
+    });
+
+    for (const auto& folder : { locked, lockedBelow, searchFolder })
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+    ASSERT_EQ (dropped, "");
+    ASSERT_EQ (result.status, completed);
+
+    // Each folder that is there but cannot be listed is one error with the system's reason; a
+    // missing search folder is just empty, and the plug-ins of the other folders are scanned.
+    juce::StringArray unreadable;
+
+    for (const auto& r : result.fileResults)
+        if (r.getStatus() == static_cast<int32_t> (FileScanResult::Status::folderUnreadable))
+            unreadable.add (r.getFile().getFullPathName() + ": " + r.getMessage());
+
+    unreadable.sort (false);
+    juce::StringArray expectedUnreadable;
+
+    for (const auto& folder : { searchFolder, locked, lockedBelow })
+        expectedUnreadable.add (folder.getFullPathName() + ": permission denied");
+
+    expectedUnreadable.sort (false);
+    EXPECT_EQ (unreadable, expectedUnreadable);
+    ASSERT_NE (findResult (result, good), nullptr);
+    EXPECT_EQ (findResult (result, good)->getStatus(), scanned);
+    EXPECT_EQ (findResult (result, hidden), nullptr);
+
+    // The list holds plug-ins from the unreadable folders and one whose file is gone: only that
+    // one is removed, and the report's errors name the folders with the reason.
+    zarvo::PluginList list;
+    const auto entry = [] (const juce::File& file, int uniqueId)
+    {
+        juce::PluginDescription description;
+        description.name = file.getFileNameWithoutExtension();
+        description.pluginFormatName = "CLAP";
+        description.fileOrIdentifier = file.getFullPathName();
+        description.uniqueId = uniqueId;
+        description.version = "1.0";
+        return zarvo::PluginInformation (description);
+    };
+
+    list.addOrUpdate (entry (hidden, 11));
+    list.addOrUpdate (entry (hiddenBelow, 12));
+    list.addOrUpdate (entry (root.getChildFile ("Gone.clap"), 13));
+
+    const zarvo::ScanReport report (list, std::span<const ScanResult> (&result, 1));
+    juce::StringArray removed;
+
+    for (const auto& change : report.getChanges())
+        if (const auto* r = std::get_if<zarvo::ScanReport::RemovedPlugin> (&change))
+            removed.add (r->description.name);
+
+    EXPECT_EQ (removed, juce::StringArray ("Gone"));
+
+    juce::StringArray errors;
+
+    for (const auto& error : report.getErrors())
+        if (const auto* e = std::get_if<zarvo::ScanReport::ScanError> (&error))
+            errors.add (e->result.getFile().getFileName() + " " + e->message);
+
+    EXPECT_TRUE (errors.contains ("locked Folder could not be read: permission denied.")) << errors.joinIntoString ("\n");
+    EXPECT_TRUE (errors.contains ("locked-below Folder could not be read: permission denied.")) << errors.joinIntoString ("\n");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace zarvo;
 using namespace zarvo::test;
 
@@ -94,6 +96,41 @@ TEST_F (SettingsTest, StoredForms)
     EXPECT_EQ (file.getValue ("createEntryDefaults"), R"(<CreateProductEntryDefaults os="Windows"/>)");
     settings.removeCreateEntryDefaults();
     EXPECT_FALSE (file.containsKey ("createEntryDefaults"));
+}
+
+TEST_F (SettingsTest, StoredNumbersAreHeldToTheRangesTheirPageOffers)
+{
+    // As a hand edit or another program may leave them.
+    const struct { const char* key; const char* text; double read; } cases[] = {
+        { "scanTimeoutMs", "0", 5000 },          { "scanTimeoutMs", "-5", 5000 },
+        { "scanTimeoutMs", "250000", 30000 },    { "scanTimeoutMs", "12000", 12000 },
+        { "scanTimeoutMs", "7500", 7500 },       { "scanTimeoutMs", "abc", 10000 },
+        { "scanTimeoutMs", "12000abc", 10000 },  { "scanTimeoutMs", "NaN", 10000 },
+        { "scanTimeoutMs", "", 10000 },          { "scanTimeoutMs", " 6000 ", 6000 },
+        { "httpTimeoutMs", "250000", 200000 },   { "httpTimeoutMs", "1", 30000 },
+        { "httpTimeoutMs", "inf", 120000 },      { "httpTimeoutMs", "1e400", 120000 },
+        { "uiScaleFactor", "NaN", 1.0 },         { "uiScaleFactor", "nan", 1.0 },
+        { "uiScaleFactor", "-inf", 1.0 },        { "uiScaleFactor", "3", 2.0 },
+        { "uiScaleFactor", "0", 1.0 },           { "uiScaleFactor", "1.25", 1.25 },
+        { "uiScaleFactor", "1,5", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        file.setValue (c.key, c.text);
+        const auto read = juce::String (c.key) == "uiScaleFactor" ? settings.getUiScaleFactor()
+                        : juce::String (c.key) == "scanTimeoutMs" ? (double) settings.getScanTimeoutMs()
+                                                                  : (double) settings.getHttpTimeoutMs();
+        EXPECT_EQ (read, c.read) << c.key << "=" << c.text;
+    }
+
+    // The setters store what the getters would give.
+    settings.setScanTimeoutMs (-5);
+    EXPECT_EQ (file.getValue ("scanTimeoutMs"), "5000");
+    settings.setHttpTimeoutMs (250000);
+    EXPECT_EQ (file.getValue ("httpTimeoutMs"), "200000");
+    settings.setUiScaleFactor (std::nan (""));
+    EXPECT_EQ (file.getValue ("uiScaleFactor"), "1.0");
 }
 
 TEST_F (SettingsTest, ChangeMessagesOnlyForNewValues)

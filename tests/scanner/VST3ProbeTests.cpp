@@ -1,12 +1,15 @@
 #include "zarvo/scanner/VST3ClassId.h"
 #include "zarvo/scanner/VST3Probe.h"
 #include "support/TemporaryFolder.h"
+#include "support/WithoutAccessOverride.h"
 
 #include "FixtureClassIds.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -411,6 +414,33 @@ TEST (VST3Probe, FilesThatCannotBeLoadedSayWhy)
     const auto empty = probeVST3File (bundle ("ZarvoEmpty"));
     EXPECT_FALSE (empty.failed()) << empty.error;
     EXPECT_TRUE (empty.descriptions.empty());
+}
+
+TEST (VST3Probe, ABundleWhoseFoldersCannotBeReadSaysSo)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto copy = temp / "Locked.vst3";
+    ASSERT_TRUE (bundle ("ZarvoSingle").copyDirectoryTo (copy));
+    const auto contents = copy.getChildFile ("Contents");
+
+    // Each folder on the way to the module in turn; root reads any folder, so the probe runs
+    // on a thread that the permissions hold.
+    for (const auto& folder : { copy, contents, contents.getChildFile (getVST3ModuleArchitectureFolder()) })
+    {
+        SCOPED_TRACE (folder.getFullPathName());
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0), 0);
+
+        ProbeResult result;
+        const auto dropped = zarvo::test::runWithoutAccessOverride ([&] { result = probeVST3FileInProcess (copy.getFullPathName()); });
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+        ASSERT_EQ (dropped, "");
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.error, "Cannot read the folder " + folder.getFullPathName() + ": permission denied");
+    }
+
+    // Readable again, the same bundle loads.
+    EXPECT_EQ (probeVST3FileInProcess (copy.getFullPathName()).descriptions.size(), 1u);
 }
 
 TEST (VST3Probe, DescriptionsTravelFlat)

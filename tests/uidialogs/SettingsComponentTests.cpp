@@ -63,10 +63,13 @@ protected:
 
 TEST_F (SettingsPagesTest, OpeningTheSettingsWritesNothing)
 {
-    const struct { int scanMs, httpMs; double scale; double shownScan, shownSync, shownScale; } cases[] = {
-        { 7500, 250000, 1.25, 8.0, 200.0, 1.3 },  // each would be snapped, and must not be written back
-        { 10000, 120000, 1.0, 10.0, 120.0, 1.0 },
-        { 1000, 5000, 2.0, 5.0, 30.0, 2.0 },
+    // A value outside its slider's range is used as the slider shows it; one between two steps
+    // keeps its value (the slider shows the nearest step).
+    const struct { int scanMs, httpMs; double scale; double shownScan, shownSync, shownScale; int usedScanMs, usedHttpMs; } cases[] = {
+        { 7500, 250000, 1.25, 8.0, 200.0, 1.3, 7500, 200000 },  // each would be snapped, and must not be written back
+        { 10000, 120000, 1.0, 10.0, 120.0, 1.0, 10000, 120000 },
+        { 1000, 5000, 2.0, 5.0, 30.0, 2.0, 5000, 30000 },
+        { 250000, 999999, 7.0, 30.0, 200.0, 2.0, 30000, 200000 },
     };
 
     for (const auto& c : cases)
@@ -90,9 +93,9 @@ TEST_F (SettingsPagesTest, OpeningTheSettingsWritesNothing)
         runMessagesFor (50);
         EXPECT_EQ (changes.count, 0) << c.scanMs;
         EXPECT_FALSE (properties.needsToBeSaved());
-        EXPECT_EQ (settings.getScanTimeoutMs(), c.scanMs);
-        EXPECT_EQ (settings.getHttpTimeoutMs(), c.httpMs);
-        EXPECT_DOUBLE_EQ (settings.getUiScaleFactor(), c.scale);
+        EXPECT_EQ (settings.getScanTimeoutMs(), c.usedScanMs);
+        EXPECT_EQ (settings.getHttpTimeoutMs(), c.usedHttpMs);
+        EXPECT_DOUBLE_EQ (settings.getUiScaleFactor(), juce::jlimit (1.0, 2.0, c.scale));
     }
 
     // Nor does it create a key that was missing.

@@ -226,9 +226,9 @@ TEST_F (PluginViewLayoutTest, SettingsTakeEffectWithoutRestart)
 
     CapturingLogger logger;
     const std::vector<PluginInformation> nothing;
-    getSettings().setHttpTimeoutMs (4321);
+    getSettings().setHttpTimeoutMs (43000);
     getSettings().setHttpLogging (true);
-    ASSERT_TRUE (runMessagesUntil ([&] { return api->getTimeoutMs() == 4321; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return api->getTimeoutMs() == 43000; }));
 
     // The client logs its requests through the current logger now.
     (void) api->sendReport (MyZarvoApi::ReportRequest (nothing, MyZarvoApi::ReportFilter::all));

@@ -297,7 +297,7 @@ TEST_F (PluginViewScanTest, CancelFromTheStripDropsTheRunSilently)
     copyPlugin (getVst3Fixture ("ZarvoHang"), vst3Folder());
     copyPlugin (getClapFixture ("multi"), clapFolder());
     auto& shown = openView();
-    setSearchPaths (vst3Folder(), clapFolder(), 60000);
+    setSearchPaths (vst3Folder(), clapFolder(), 30000);
 
     chooseScanMenuItem ("Scan for new or updated VST3 plugins");
     chooseScanMenuItem ("Scan for new or updated CLAP plugins");
@@ -322,7 +322,7 @@ TEST_F (PluginViewScanTest, ViewThatGoesDuringAScanStopsItFirst)
     copyPlugin (getJuceSynthBundle(), vst3Folder());
     ASSERT_TRUE (clapFolder().createDirectory().wasOk());
     auto& shown = openView();
-    setSearchPaths (vst3Folder(), clapFolder(), 60000);
+    setSearchPaths (vst3Folder(), clapFolder(), 30000);
 
     chooseScanMenuItem ("Scan for all new or updated plugins and libraries");
     const auto hangPath = vst3Folder().getChildFile ("ZarvoHang.vst3").getFullPathName();

@@ -70,7 +70,7 @@ protected:
     void closeView();
 
     /** Scans go to these folders, and a hanging file is given up after `timeoutMs`. */
-    void setSearchPaths (const juce::File& vst3Folder, const juce::File& clapFolder, int timeoutMs = 3000);
+    void setSearchPaths (const juce::File& vst3Folder, const juce::File& clapFolder, int timeoutMs = 5000);
 
     /** Runs the menu item of the scan menu. */
     void chooseScanMenuItem (const juce::String& text);

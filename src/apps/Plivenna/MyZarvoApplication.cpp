@@ -2,6 +2,7 @@
 #include "MainComponent.h"
 
 #include "zarvo/data/ProgramVersion.h"
+#include "zarvo/ui/Dialogs.h"
 #include "zarvo/web/MyZarvoApiDialog.h"
 
 #include <iostream>
@@ -143,6 +144,10 @@ void MyZarvoApplication::initialise (const juce::String&)
     // may not be known yet when JUCE takes it into account, and the window came back smaller
     // by the frame, or at its default place, from one start to the next.
     mainWindow->restoreAndShow (appProperties->getUserSettings()->getValue (windowSettingsKey));
+
+    // Told once, over the window: what of the user's settings could not be read, and where it is kept.
+    if (const auto notices = storedInformation->takeStartNotices(); ! notices.isEmpty())
+        zarvo::Dialogs::showErrorMessage (notices.joinIntoString ("\n\n"));
 
     activation = std::make_unique<InstanceActivation> (dataFolder, [this]
     {

@@ -25,4 +25,9 @@ FileScanResult FileScanResult::timedOut (juce::File file, juce::Time time, juce:
     return { std::move (file), Status::timedOut, time, duration, "Scan timed out", {} };
 }
 
+FileScanResult FileScanResult::unreadableFolder (juce::File folder, juce::Time time, juce::String reason)
+{
+    return { std::move (folder), Status::folderUnreadable, time, juce::RelativeTime(), std::move (reason), {} };
+}
+
 } // namespace zarvo

@@ -17,13 +17,18 @@ public:
         scanned = 0,
         notFound = 1,
         timedOut = 2,
-        failed = 3
+        failed = 3,
+        /** A folder of the search that is there but cannot be listed: what it holds is unknown. */
+        folderUnreadable = 4
     };
 
     static FileScanResult scanned (juce::File file, juce::Time time, juce::RelativeTime duration,
                                    juce::String message, std::vector<juce::PluginDescription> descriptions);
     static FileScanResult failed (juce::File file, juce::Time time, juce::RelativeTime duration, juce::String message);
     static FileScanResult timedOut (juce::File file, juce::Time time, juce::RelativeTime duration);
+
+    /** The folder and the system's reason, such as "permission denied", which is the message. */
+    static FileScanResult unreadableFolder (juce::File folder, juce::Time time, juce::String reason);
 
     juce::File getFile() const                                     { return file; }
     int32_t getStatus() const                                      { return status; }

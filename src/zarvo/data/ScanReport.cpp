@@ -89,13 +89,14 @@ ScanReport::PluginRef makeRef (const juce::PluginDescription& description, const
     return { description.fileOrIdentifier, index.getLog (description.fileOrIdentifier), description.version };
 }
 
-juce::String errorMessageFor (int32_t status)
+juce::String errorMessageFor (const FileScanResult& result)
 {
-    switch (static_cast<FileScanResult::Status> (status))
+    switch (static_cast<FileScanResult::Status> (result.getStatus()))
     {
         case FileScanResult::Status::notFound: return "File not found.";
         case FileScanResult::Status::timedOut: return "File scan timed out.";
         case FileScanResult::Status::failed:   return "File failed to scan.";
+        case FileScanResult::Status::folderUnreadable: return "Folder could not be read: " + result.getMessage() + ".";
         case FileScanResult::Status::scanned:  break;
     }
 
@@ -218,10 +219,13 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
             if (status == static_cast<int32_t> (FileScanResult::Status::scanned))
                 continue;
 
-            errors.emplace_back (ScanError { fileResult, errorMessageFor (status) });
+            errors.emplace_back (ScanError { fileResult, errorMessageFor (fileResult) });
 
+            // A folder that could not be listed hides whatever it holds: the plug-ins listed
+            // from it are kept as those of a failed file are.
             if (status == static_cast<int32_t> (FileScanResult::Status::failed)
-                || status == static_cast<int32_t> (FileScanResult::Status::timedOut))
+                || status == static_cast<int32_t> (FileScanResult::Status::timedOut)
+                || status == static_cast<int32_t> (FileScanResult::Status::folderUnreadable))
                 failedFiles[format].add (fileResult.getFile());
         }
 

@@ -2,6 +2,8 @@
 
 #include "zarvo/data/SettingsSaver.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace zarvo
@@ -201,6 +203,49 @@ void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)
     properties.setValue (key, out.toString());
 }
 
+double Settings::NumberRange::constrain (double value) const
+{
+    if (! std::isfinite (value))
+        return defaultValue;
+
+    return juce::jlimit (minimum, maximum, value);
+}
+
+double Settings::NumberRange::read (const juce::String& storedText) const
+{
+    // The whole text must be the number: JUCE's own reading takes "abc" as 0 and "NaN" as NaN.
+    const auto text = storedText.trim();
+    const auto* begin = text.toRawUTF8();
+    const auto* end = begin + text.getNumBytesAsUTF8();
+    double value = 0.0;
+    const auto [rest, error] = std::from_chars (begin, end, value);
+
+    if (text.isEmpty() || error != std::errc() || rest != end)
+        return defaultValue;
+
+    return constrain (value);
+}
+
+double Settings::getNumber (juce::StringRef key, const NumberRange& range) const
+{
+    return range.read (properties.getValue (key));
+}
+
+void Settings::setNumber (juce::StringRef key, const NumberRange& range, double value)
+{
+    properties.setValue (key, range.constrain (value));
+}
+
+int Settings::getMilliseconds (juce::StringRef key, const NumberRange& range) const
+{
+    return juce::roundToInt (getNumber (key, range));
+}
+
+void Settings::setMilliseconds (juce::StringRef key, const NumberRange& range, int value)
+{
+    properties.setValue (key, juce::roundToInt (range.constrain ((double) value)));
+}
+
 juce::FileSearchPath Settings::getSearchPath (juce::StringRef key, PluginFormat::Type format) const
 {
     return juce::FileSearchPath (properties.getValue (key, PluginFormat::getDefaultSearchPaths (format).toString()));
@@ -218,8 +263,8 @@ std::unique_ptr<juce::XmlElement> Settings::getCreateEntryDefaultsXml() const { 
 void Settings::setCreateEntryDefaultsXml (const juce::XmlElement& xml)        { setXml (Keys::createEntryDefaults, xml); }
 void Settings::removeCreateEntryDefaults()                                    { properties.removeValue (Keys::createEntryDefaults); }
 
-double Settings::getUiScaleFactor() const              { return properties.getDoubleValue (Keys::uiScaleFactor, 1.0); }
-void Settings::setUiScaleFactor (double factor)        { properties.setValue (Keys::uiScaleFactor, juce::jlimit (1.0, 2.0, factor)); }
+double Settings::getUiScaleFactor() const              { return getNumber (Keys::uiScaleFactor, uiScaleFactorRange); }
+void Settings::setUiScaleFactor (double factor)        { setNumber (Keys::uiScaleFactor, uiScaleFactorRange, factor); }
 
 bool Settings::isLocalDevelopmentAvailable() const     { return properties.getBoolValue (Keys::localDevelopmentAvailable, false); }
 bool Settings::isLocalDevelopment() const              { return properties.getBoolValue (Keys::localDevelopment, false); }
@@ -232,10 +277,10 @@ void Settings::setPluginFormatFilter (const juce::String& filter)        { prope
 
 bool Settings::isHttpLogging() const                   { return properties.getBoolValue (Keys::httpLogging, false); }
 void Settings::setHttpLogging (bool b)                 { properties.setValue (Keys::httpLogging, b); }
-int Settings::getScanTimeoutMs() const                 { return properties.getIntValue (Keys::scanTimeoutMs, 10000); }
-void Settings::setScanTimeoutMs (int ms)               { properties.setValue (Keys::scanTimeoutMs, ms); }
-int Settings::getHttpTimeoutMs() const                 { return properties.getIntValue (Keys::httpTimeoutMs, 120000); }
-void Settings::setHttpTimeoutMs (int ms)               { properties.setValue (Keys::httpTimeoutMs, ms); }
+int Settings::getScanTimeoutMs() const                 { return getMilliseconds (Keys::scanTimeoutMs, scanTimeoutMsRange); }
+void Settings::setScanTimeoutMs (int ms)               { setMilliseconds (Keys::scanTimeoutMs, scanTimeoutMsRange, ms); }
+int Settings::getHttpTimeoutMs() const                 { return getMilliseconds (Keys::httpTimeoutMs, httpTimeoutMsRange); }
+void Settings::setHttpTimeoutMs (int ms)               { setMilliseconds (Keys::httpTimeoutMs, httpTimeoutMsRange, ms); }
 
 juce::FileSearchPath Settings::getLastPluginScanPathClap() const                 { return getSearchPath (Keys::scanPathClap, PluginFormat::Type::CLAP); }
 void Settings::setLastPluginScanPathClap (const juce::FileSearchPath& path)     { properties.setValue (Keys::scanPathClap, path.toString()); }

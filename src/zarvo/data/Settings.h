@@ -37,6 +37,22 @@ public:
     /** The most values a settings file holds; the program writes a few dozen. */
     static constexpr int maxValues = 1000;
 
+    /** The values a stored number may take: the range that its settings page offers. The one
+        rule for reading and writing such a number, so that the program uses what the page
+        shows: a text that is not a number (NaN and infinities included) gives the default,
+        any other number is clamped into the range. */
+    struct NumberRange
+    {
+        double minimum, maximum, defaultValue;
+
+        double constrain (double value) const;
+        double read (const juce::String& storedText) const;
+    };
+
+    static constexpr NumberRange uiScaleFactorRange { 1.0, 2.0, 1.0 };
+    static constexpr NumberRange scanTimeoutMsRange { 5000.0, 30000.0, 10000.0 };
+    static constexpr NumberRange httpTimeoutMsRange { 30000.0, 200000.0, 120000.0 };
+
     std::unique_ptr<juce::XmlElement> getPluginListXml() const;
     void setPluginListXml (const juce::XmlElement& xml);
 
@@ -52,7 +68,8 @@ public:
     void setCreateEntryDefaultsXml (const juce::XmlElement& xml);
     void removeCreateEntryDefaults();
 
-    /** Between 1.0 and 2.0; the setter clamps. */
+    /** Within uiScaleFactorRange, as every number below within its range: the getter and the
+        setter clamp. */
     double getUiScaleFactor() const;
     void setUiScaleFactor (double factor);
 
@@ -88,6 +105,10 @@ private:
     std::unique_ptr<juce::XmlElement> getXml (juce::StringRef key) const;
     void setXml (juce::StringRef key, const juce::XmlElement& xml);
     juce::FileSearchPath getSearchPath (juce::StringRef key, PluginFormat::Type format) const;
+    double getNumber (juce::StringRef key, const NumberRange& range) const;
+    void setNumber (juce::StringRef key, const NumberRange& range, double value);
+    int getMilliseconds (juce::StringRef key, const NumberRange& range) const;
+    void setMilliseconds (juce::StringRef key, const NumberRange& range, int value);
 
     juce::PropertiesFile& properties;
 

@@ -1,6 +1,9 @@
 #include "zarvo/data/StoredInformation.h"
 
 #include "zarvo/data/PluginListText.h"
+#include "zarvo/data/UnreadableFiles.h"
+
+#include <utility>
 
 namespace zarvo
 {
@@ -14,13 +17,13 @@ constexpr const char* listKey = "pluginList";
 StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
     : imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
-      settings (openUserSettings (properties)),
+      settings (openUserSettings (properties, startNotices)),
       saver (*properties.getUserSettings(), millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
              [this] { return snapshotOfTheList(); })
 {
-    pluginList.fromXmlText (settings.getPluginListXmlText());
+    readStoredList();
 
     if (auto xml = settings.getBrandListXml())
         brandList.fromXml (*xml);
@@ -31,24 +34,105 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
     brandList.addChangeListener (this);
 }
 
-juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProperties& properties)
+juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProperties& properties,
+                                                           juce::StringArray& notices)
 {
     const auto file = properties.getStorageParameters().getDefaultFile();
 
+    // A save that was killed leaves its temporary file; the settings file itself is still the
+    // one before that save.
+    UnreadableFiles::removeStaleTemporaryFiles (file);
+
     if (const auto error = Settings::checkFile (file); error.isNotEmpty())
     {
-        // Kept for the user to look at; the program starts with fresh settings.
-        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-        juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName() + " is not read ("
-                                  + error + "); it is kept as " + aside.getFullPathName());
+        // Never overwritten: the program starts with fresh settings, and the user's file is
+        // kept as it was for them to look at or mend.
+        juce::String moveError;
+        const auto aside = UnreadableFiles::moveAside (file, moveError);
 
-        // JUCE's reader would never return from some of these files: one that cannot be
-        // moved aside cannot be kept either.
-        if (! file.moveFileTo (aside))
+        if (aside != juce::File())
+        {
+            juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName() + " is not read ("
+                                      + error + "); it is kept as " + aside.getFullPathName());
+            notices.add ("The settings file could not be read (" + error + "), so the program starts with new settings. "
+                         "The file is kept unchanged as \"" + aside.getFullPathName() + "\".");
+        }
+        else
+        {
+            juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName() + " is not read ("
+                                      + error + ") and cannot be kept: " + moveError);
+            notices.add ("The settings file \"" + file.getFullPathName() + "\" could not be read (" + error
+                         + "), and it could not be kept either: " + moveError + ". The program starts with new settings.");
+
+            // JUCE's reader would never return from some of these files; where the file could
+            // not be moved, it can seldom be deleted either.
             file.deleteFile();
+        }
     }
 
     return *properties.getUserSettings();
+}
+
+void StoredInformation::readStoredList()
+{
+    const auto text = settings.getPluginListXmlText();
+
+    if (text.isEmpty())
+        return;
+
+    juce::String reason;
+
+    if (! pluginList.fromXmlText (text))
+    {
+        reason = "it is not a plug-in list";
+    }
+    else if (pluginList.getVersion() == 0)
+    {
+        // A list of the old schema has no version and is dropped by design; one whose version
+        // is there but not a number was damaged.
+        if (auto parsed = OutsideText::parseXml (text, Settings::fileLimits); ! parsed.failed() && parsed.element->hasAttribute ("version"))
+            reason = "its version \"" + parsed.element->getStringAttribute ("version") + "\" is not a version of the list";
+    }
+
+    if (reason.isEmpty())
+        return;
+
+    const auto settingsFile = settings.getSettingsFile();
+    const auto original = settingsFile.getSiblingFile (settingsFile.getFileNameWithoutExtension() + ".pluginList");
+
+    // The text stays in the settings until the list changes, as any list that is not read
+    // does; a text kept at an earlier start is neither kept again nor told again.
+    for (const auto& kept : UnreadableFiles::findKept (original))
+    {
+        if (kept.getSize() == (juce::int64) text.getNumBytesAsUTF8() && kept.loadFileAsString() == text)
+        {
+            juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + "); its text was kept as "
+                                      + kept.getFullPathName());
+            return;
+        }
+    }
+
+    juce::String writeError;
+    const auto aside = UnreadableFiles::writeAside (original, text, writeError);
+
+    if (aside == juce::File())
+    {
+        juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + ") and its text cannot be kept: "
+                                  + writeError);
+        startNotices.add ("The stored plug-in list could not be read (" + reason + "), so the list starts empty. "
+                          "Its text could not be kept: " + writeError + ".");
+        return;
+    }
+
+    juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + "); its text is kept as "
+                              + aside.getFullPathName());
+    startNotices.add ("The stored plug-in list could not be read (" + reason + "), so the list starts empty. "
+                      "Its text is kept unchanged as \"" + aside.getFullPathName() + "\".");
+}
+
+juce::StringArray StoredInformation::takeStartNotices()
+{
+    return std::exchange (startNotices, {});
 }
 
 StoredInformation::~StoredInformation()

@@ -24,13 +24,20 @@ class StoredInformation final : private juce::ChangeListener
 public:
     /** The application's properties must outlive this object; the data folder holds the image
         cache's folder "images". The user settings must not have been opened yet: a settings
-        file that JUCE could not read safely is first set aside as "<name>.unreadable". */
+        file that cannot be read whole is first moved aside unchanged (UnreadableFiles), and
+        so is the text of a stored plug-in list that cannot be read; the temporary files of
+        saves that never finished are removed. Each of these is logged, and the first two are
+        in `takeStartNotices`. */
     StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder);
     ~StoredInformation() override;
 
     Settings& getSettings() noexcept         { return settings; }
     PluginList& getPluginList() noexcept     { return pluginList; }
     BrandList& getBrandList() noexcept       { return brandList; }
+
+    /** What the user must be told about the start, once, when the window is up: a settings
+        file or a stored list that could not be read, and where it is kept. Empty afterwards. */
+    juce::StringArray takeStartNotices();
 
     /** The configuration stored by the last successful fetch; defaults when there is none. */
     Config getConfig() const;
@@ -51,10 +58,14 @@ public:
     static constexpr int millisecondsBeforeSaving = 5000;
 
 private:
-    static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties);
+    static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties, juce::StringArray& notices);
+    void readStoredList();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isWrittenListText (const juce::String& key, const juce::String& value);
     SettingsSaver::TextMaker snapshotOfTheList();
+
+    /** First: filled while the settings are opened, before any other member is made. */
+    juce::StringArray startNotices;
 
     WebImageCache imageCache;
     PluginList pluginList;

@@ -64,10 +64,16 @@ bool ClapScanner::findClapFiles()
 {
     files.clear();
 
-    const PluginFileFinder finder ([] (const juce::File& file, bool isFolder)
+    PluginFileFinder finder ([] (const juce::File& file, bool isFolder)
     {
         return ! isFolder && file.getFileName().endsWithIgnoreCase (".clap");
     });
+
+    finder.onUnreadableFolder = [this] (const juce::File& folder, const juce::String& reason)
+    {
+        juce::Logger::writeToLog ("ClapScanner: Cannot list the folder " + folder.getFullPathName() + ": " + reason);
+        results.push_back (FileScanResult::unreadableFolder (folder, juce::Time::getCurrentTime(), reason));
+    };
 
     return finder.find (searchPath, [this] { return isCancelled(); }, files);
 }

@@ -5,6 +5,10 @@
 #include <optional>
 #include <set>
 
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace zarvo
@@ -15,12 +19,17 @@ namespace
 using Identity = std::pair<dev_t, ino_t>;
 
 /** A file or folder as it is on disk, not the path that reached it. */
-std::optional<Identity> getIdentity (const juce::File& file)
+std::optional<Identity> getIdentity (const juce::File& file, int* error = nullptr)
 {
     struct stat info {};
 
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        if (error != nullptr)
+            *error = errno;
+
         return std::nullopt;
+    }
 
     return std::make_pair (info.st_dev, info.st_ino);
 }
@@ -31,15 +40,59 @@ struct Entry
     bool isFolder;
 };
 
+/** Why a folder or its entry cannot be read, as the system says it: "permission denied". */
+juce::String describeError (int error)
+{
+    const juce::String text (std::strerror (error));
+    return text.substring (0, 1).toLowerCase() + text.substring (1);
+}
+
+/** A folder that does not exist is empty; one that is there but cannot be read is not. */
+bool isMissing (int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 /** The entries of a folder sorted by name: the order the file system lists them in can
-    change from one listing to the next. */
-std::vector<Entry> listSorted (const juce::File& folder)
+    change from one listing to the next. An entry that is a link to a folder counts as a
+    folder; a dangling link as a file. Sets `error` when the folder cannot be listed whole. */
+std::vector<Entry> listSorted (const juce::File& folder, int& error)
 {
     std::vector<Entry> entries;
+    error = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        entries.push_back ({ entry.getFile(), entry.isDirectory() });
+    // The system's own listing: JUCE's iterator ends without a word on any error.
+    auto* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (directory == nullptr)
+    {
+        error = errno;
+        return entries;
+    }
+
+    for (;;)
+    {
+        errno = 0;
+        const auto* entry = ::readdir (directory);
+
+        if (entry == nullptr)
+        {
+            error = errno;
+            break;
+        }
+
+        const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+
+        if (name == "." || name == "..")
+            continue;
+
+        const auto file = folder.getChildFile (name);
+        struct stat info {};
+        const auto isFolder = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+        entries.push_back ({ file, isFolder });
+    }
+
+    ::closedir (directory);
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
     {
@@ -74,15 +127,31 @@ bool PluginFileFinder::find (const juce::FileSearchPath& searchPath,
         const auto folder = folders.front();
         folders.pop_front();
 
-        const auto identity = getIdentity (folder);
+        int error = 0;
+        const auto identity = getIdentity (folder, &error);
 
-        if (! identity.has_value() || ! visited.insert (*identity).second)
+        if (! identity.has_value())
+        {
+            // A folder that is not there holds nothing; one that cannot be reached is not empty.
+            if (! isMissing (error) && onUnreadableFolder)
+                onUnreadableFolder (folder, describeError (error));
+
+            continue;
+        }
+
+        if (! visited.insert (*identity).second)
             continue;
 
         if (onFolder)
             onFolder (folder);
 
-        for (const auto& [file, isFolder] : listSorted (folder))
+        const auto entries = listSorted (folder, error);
+
+        // What was listed before an error is still walked: those entries are there.
+        if (error != 0 && ! isMissing (error) && onUnreadableFolder)
+            onUnreadableFolder (folder, describeError (error));
+
+        for (const auto& [file, isFolder] : entries)
         {
             if (shouldCancel())
                 return false;

@@ -9,8 +9,10 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wzero-as-null-point
 #include <pluginterfaces/base/smartpointer.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
@@ -182,6 +184,34 @@ std::vector<ScannedPluginInfo> flatten (const std::vector<juce::PluginDescriptio
 
     return infos;
 }
+
+/** Why the folders of a bundle that lead to its module cannot be read ("Cannot read the
+    folder ...: permission denied"), or nothing when each one that is there can be listed. */
+juce::String findUnreadableBundleFolder (const juce::File& bundle)
+{
+    const auto contents = bundle.getChildFile ("Contents");
+
+    for (const auto& folder : { bundle, contents, contents.getChildFile (getVST3ModuleArchitectureFolder()) })
+    {
+        auto* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+
+        if (directory != nullptr)
+        {
+            ::closedir (directory);
+            continue;
+        }
+
+        const auto error = errno;
+
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+
+        const juce::String reason (std::strerror (error));
+        return "Cannot read the folder " + folder.getFullPathName() + ": " + reason.substring (0, 1).toLowerCase() + reason.substring (1);
+    }
+
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -219,7 +249,13 @@ ProbeResult probeVST3FileInProcess (const juce::String& path)
     const auto modules = findVST3ModuleFiles (path);
 
     if (modules.isEmpty())
+    {
+        // A bundle whose folders cannot be read may well hold its module: say why it was not seen.
+        if (const auto unreadable = findUnreadableBundleFolder (file); unreadable.isNotEmpty())
+            return { {}, unreadable };
+
         return { {}, "No module for " + getVST3ModuleArchitectureFolder() + " in " + path };
+    }
 
     ProbeResult result;
     juce::StringArray errors;

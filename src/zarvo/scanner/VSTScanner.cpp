@@ -170,6 +170,13 @@ bool VSTScanner::findVSTFiles()
         juce::Logger::writeToLog ("VSTScanner: Added VST file to scan queue: " + file.getFullPathName());
     };
 
+    finder.onUnreadableFolder = [this] (const juce::File& folder, const juce::String& reason)
+    {
+        juce::Logger::writeToLog ("VSTScanner: Cannot list the folder " + folder.getFullPathName() + ": " + reason);
+        const std::scoped_lock sl (resultsLock);
+        results.push_back (FileScanResult::unreadableFolder (folder, juce::Time::getCurrentTime(), reason));
+    };
+
     return finder.find (searchPath, [this] { return isCancelled(); }, files);
 }
 

@@ -15,6 +15,13 @@ int toMilliseconds (double seconds)
     // Rounded: a slider step such as 12 may come back as 11.999999.
     return juce::roundToInt (seconds * 1000.0);
 }
+
+/** The slider's range is the one the settings hold a stored value to, so that the page shows
+    the value the program uses. */
+juce::NormalisableRange<double> sliderRange (const Settings::NumberRange& range, double unit, double step)
+{
+    return { range.minimum / unit, range.maximum / unit, step };
+}
 } // namespace
 
 GlobalSettingsComponent::GlobalSettingsComponent (Settings* settingsToEdit)
@@ -23,17 +30,17 @@ GlobalSettingsComponent::GlobalSettingsComponent (Settings* settingsToEdit)
     jassert (settings != nullptr);
 
     uiScaleSetting = std::make_unique<SliderSetting> ("UI scale", settings->getUiScaleFactor(),
-                                                      juce::NormalisableRange<double> (1.0, 2.0, 0.1),
+                                                      sliderRange (Settings::uiScaleFactorRange, 1.0, 0.1),
                                                       [this] (double value) { settings->setUiScaleFactor (value); },
                                                       "x");
 
     scanTimeoutSetting = std::make_unique<SliderSetting> ("Scan timeout", toSeconds (settings->getScanTimeoutMs()),
-                                                          juce::NormalisableRange<double> (5.0, 30.0, 1.0),
+                                                          sliderRange (Settings::scanTimeoutMsRange, 1000.0, 1.0),
                                                           [this] (double value) { settings->setScanTimeoutMs (toMilliseconds (value)); },
                                                           " seconds");
 
     syncTimeoutSetting = std::make_unique<SliderSetting> ("Sync timeout", toSeconds (settings->getHttpTimeoutMs()),
-                                                          juce::NormalisableRange<double> (30.0, 200.0, 10.0),
+                                                          sliderRange (Settings::httpTimeoutMsRange, 1000.0, 10.0),
                                                           [this] (double value) { settings->setHttpTimeoutMs (toMilliseconds (value)); },
                                                           " seconds");
 
