@@ -5,6 +5,7 @@
 #include "support/ChangeCounter.h"
 
 #include "zarvo/ui/LeftSideComponent.h"
+#include "zarvo/ui/LookAndFeel.h"
 #include "zarvo/ui/PluginListComponent.h"
 #include "zarvo/ui/SettingsComponent.h"
 
@@ -220,10 +221,35 @@ struct MenuGoneWatcher final : public juce::ComponentListener
 
     bool gone = false, hidden = false, questionAlreadyShown = false, questionShownWhileVisible = false;
 };
+
+/** A see-through layer over the window that notes, in screen coordinates, what the window
+    paints again once `recording` holds. */
+struct PaintWatcher final : public juce::Component
+{
+    PaintWatcher()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (recording != nullptr && *recording)
+            painted.addWithoutMerging (localAreaToGlobal (g.getClipBounds()));
+    }
+
+    const bool* recording = nullptr;
+    juce::RectangleList<int> painted;
+};
 } // namespace
 
 TEST_F (PluginViewMenuTest, TheOptionsMenuIsGoneBeforeItsQuestionShows)
 {
+    // The program's look and feel, which prepares every menu's window.
+    zarvo::LookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const juce::ScopeGuard restoreLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
+
     prepare ("dev1", "dev1-pass");
     fillList ({ PluginInformation (describePlugin (1, "VST3", "One")) });
     auto& shown = openView();
@@ -254,11 +280,22 @@ TEST_F (PluginViewMenuTest, TheOptionsMenuIsGoneBeforeItsQuestionShows)
         ASSERT_LT (itemIndex, (int) itemComponents.size());
         auto* itemComponent = itemComponents[(size_t) itemIndex];
         MenuGoneWatcher watcher (*menu);
+        PaintWatcher painted;
+        painted.recording = &watcher.gone;
+        stack->addAndMakeVisible (painted);
+        painted.setBounds (stack->getLocalBounds());
         clickOnScreen (itemComponent->getScreenBounds().getCentre());
 
         ASSERT_TRUE (runMessagesUntil ([&] { return watcher.gone; }));
         EXPECT_FALSE (watcher.questionAlreadyShown) << "the menu window was still there when the question came";
         EXPECT_FALSE (watcher.questionShownWhileVisible);
+
+        // Where the menu was, the window is drawn again once it has gone: no picture of the
+        // closed menu stays behind.
+        const auto uncovered = menuArea.getIntersection (stack->getScreenBounds());
+        EXPECT_TRUE (runMessagesUntil ([&] { return painted.painted.containsRectangle (uncovered); }, 3000))
+            << "painted again: " << painted.painted.getBounds().toString() << ", menu: " << uncovered.toString();
+        stack->removeChildComponent (&painted);
 
         runMessagesFor (500);
         writeScreenPicture (window->getScreenBounds().getUnion (menuArea),

@@ -221,6 +221,53 @@ void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int heigh
     g.drawRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f, 1.0f);
 }
 
+namespace
+{
+/** Has the program's windows under a closing menu drawn again where the menu was.
+
+    On X the server's request to draw the uncovered area again (an Expose event) can be
+    read into the display's queue by another call and then wait there, unhandled, until
+    the next event arrives on the connection: the closed menu, or a strip of it, stays on
+    the screen behind a question or a changed view. The area is drawn again here instead
+    of waiting for that request.
+*/
+struct MenuAreaRepainter final : public juce::ComponentListener
+{
+    void componentVisibilityChanged (juce::Component& menu) override
+    {
+        if (! menu.isVisible())
+            repaintUnder (menu);
+    }
+
+    void componentBeingDeleted (juce::Component& menu) override
+    {
+        if (menu.isVisible())
+            repaintUnder (menu);
+
+        menu.removeComponentListener (this);
+    }
+
+    static void repaintUnder (juce::Component& menu)
+    {
+        const auto area = menu.getScreenBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != &menu)
+                if (const auto covered = window->getLocalArea (nullptr, area).getIntersection (window->getLocalBounds()); ! covered.isEmpty())
+                    window->repaint (covered);
+    }
+};
+} // namespace
+
+void LookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    static MenuAreaRepainter repainter;
+
+    LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+    menuWindow.addComponentListener (&repainter);
+}
+
 juce::Rectangle<float> LookAndFeel::getAlertIconArea (juce::Rectangle<int> alertBounds)
 {
     // The box keeps 80 pixels left of its text, which starts 30 pixels down.

@@ -75,6 +75,9 @@ public:
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
 
+    /** Every menu's window, when it closes, has the windows under it drawn again. */
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
+
     /** JUCE's box, but with its icon whole inside the margin left of the text. */
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
