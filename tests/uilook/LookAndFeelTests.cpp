@@ -366,6 +366,47 @@ TEST_F (LookAndFeelTest, AnEditorInAnAlertWindowIsSquareWithABottomLineAndNoOutl
     EXPECT_EQ (context.fills[1].colour, editor->findColour (juce::TextEditor::outlineColourId));
 }
 
+TEST_F (LookAndFeelTest, AnAlertBoxDrawsItsIconWholeLeftOfItsText)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY(); // an alert window asks the desktop for its fonts and screens
+
+    const struct { juce::MessageBoxIconType type; juce::Colour colour; } cases[] = {
+        { juce::MessageBoxIconType::InfoIcon, juce::Colour (0xff00b0b9).withAlpha (0.4f) },
+        { juce::MessageBoxIconType::QuestionIcon, juce::Colour (0xff00b0b9).withAlpha (0.4f) },
+        { juce::MessageBoxIconType::WarningIcon, juce::Colour (0x66ff2a00) },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The About box: one short line and one button, the box where the icon was cut off.
+        juce::AlertWindow alert ("About Plivenna", "ZarvoPluginScanner version: 1.0.0", c.type);
+        alert.addButton ("OK", 1);
+        alert.setLookAndFeel (lookAndFeel.get());
+
+        auto image = makeClearImage (alert.getWidth(), alert.getHeight());
+        RecordingContext context (image);
+
+        {
+            juce::Graphics g (context);
+            alert.paintEntireComponent (g, false);
+        }
+
+        juce::Rectangle<float> icon;
+
+        for (const auto& fill : context.ofKind (Kind::path))
+            if (fill.colour == c.colour)
+                icon = icon.isEmpty() ? fill.bounds : icon.getUnion (fill.bounds);
+
+        const auto inside = alert.getLocalBounds().reduced (1).toFloat();
+        ASSERT_FALSE (icon.isEmpty()) << (int) c.type;
+        EXPECT_TRUE (inside.contains (icon)) << (int) c.type << ": " << icon.toString() << " in " << inside.toString();
+        EXPECT_LE (icon.getRight(), inside.getX() + 80.0f) << "the text starts 80 pixels in";
+        EXPECT_GE (icon.getWidth(), 24.0f);
+
+        alert.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (LookAndFeelTest, AnEditorElsewhereIsRoundedWithItsOutlineUnlessDisabled)
 {
     juce::Component parent;

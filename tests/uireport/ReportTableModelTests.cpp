@@ -292,7 +292,7 @@ TEST_F (ReportTableModelTest, ErrorRowsSortByFileNaturallyAndByErrorPlainly)
     EXPECT_EQ (model.getErrorText (-1), juce::String());
 }
 
-TEST_F (ReportTableModelTest, ErrorMenusOfferTheirFilesAndLogs)
+TEST_F (ReportTableModelTest, ErrorMenusOfferTheirFilesAndTheScanErrorsTheirLogs)
 {
     const auto existing = folder / "Existing.vst3";
     const auto duplicate = folder / "Duplicate.vst3";
@@ -308,7 +308,7 @@ TEST_F (ReportTableModelTest, ErrorMenusOfferTheirFilesAndLogs)
     const struct { int row; std::vector<std::pair<juce::String, bool>> items; } cases[] = {
         { 0, { { "Show in Explorer", false }, { "Copy file path to clipboard", true }, { "Show log", true } } },
         { 1, { { "Show in Explorer", false }, { "Copy file path to clipboard", true }, { "Show log", true } } },
-        { 2, { { "Show Dup 1.1 in Explorer", false }, { "Show duplicate Dup 1.0 in Explorer", true }, { "Show log", true } } },
+        { 2, { { "Show Dup 1.1 in Explorer", false }, { "Show duplicate Dup 1.0 in Explorer", true } } },
     };
 
     for (const auto& c : cases)

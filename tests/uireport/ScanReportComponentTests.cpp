@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <cstdlib>
 #include <optional>
 
@@ -122,6 +125,16 @@ bool invoke (const juce::PopupMenu& menu, const juce::String& text)
     }
 
     return false;
+}
+
+/** A double click of the left button on a component, as the table hands it to its model. */
+juce::MouseEvent doubleClickOn (juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+             &component, &component, now, {}, now, 2, false };
 }
 
 juce::File pictureFile (const juce::String& name)
@@ -351,7 +364,7 @@ TEST_F (ScanReportViewTest, ErrorLogsAreSavedWhereTheUserChooses)
     EXPECT_FALSE ((folder / "late.txt").exists());
 }
 
-TEST_F (ScanReportViewTest, EveryErrorRowOpensItsScanLog)
+TEST_F (ScanReportViewTest, AScanErrorRowOpensItsScanLogAndADuplicateRowNothing)
 {
     ZARVO_SKIP_WITHOUT_DISPLAY();
 
@@ -361,33 +374,36 @@ TEST_F (ScanReportViewTest, EveryErrorRowOpensItsScanLog)
     auto& model = pane->getModel();
     model.sortOrderChanged (1, true); // crash.vst3, eq-old.vst3
 
-    const struct { int row; juce::String path, log; } cases[] = {
-        { 0, "/v/crash.vst3", "segfault in init" },
-        { 1, "/v/eq-old.vst3", "log of /v/eq-old.vst3" }, // the duplicate's own scan log
-    };
-
-    for (const auto& c : cases)
+    for (const auto how : { 0, 1 })
     {
-        for (const auto how : { 0, 1 })
-        {
-            LogCapture log;
+        LogCapture log;
 
-            if (how == 0)
-                model.showLogForRow (c.row);
-            else
-                ASSERT_TRUE (invoke (model.createMenuForRow (c.row), "Show log"));
+        if (how == 0)
+            model.cellDoubleClicked (0, 1, doubleClickOn (*pane));
+        else
+            ASSERT_TRUE (invoke (model.createMenuForRow (0), "Show log"));
 
-            auto* window = waitForModal<juce::DialogWindow>();
-            ASSERT_NE (window, nullptr) << c.path;
-            EXPECT_EQ (window->getName(), "Scan Log: " + c.path);
-            auto* viewer = find<juce::TextEditor> (*window);
-            ASSERT_NE (viewer, nullptr);
-            EXPECT_EQ (viewer->getText(), c.log);
-            EXPECT_EQ (log.getLines(), (juce::StringArray { "Showing log for " + c.path, c.log }));
+        auto* window = waitForModal<juce::DialogWindow>();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Scan Log: /v/crash.vst3");
+        auto* viewer = find<juce::TextEditor> (*window);
+        ASSERT_NE (viewer, nullptr);
+        EXPECT_EQ (viewer->getText(), "segfault in init");
+        EXPECT_EQ (log.getLines(), (juce::StringArray { "Showing log for /v/crash.vst3", "segfault in init" }));
 
-            dismissAllModals();
-            runMessagesUntil ([] { return getTopModal() == nullptr; });
-        }
+        dismissAllModals();
+        runMessagesUntil ([] { return getTopModal() == nullptr; });
+    }
+
+    // A duplicate plug-in was not a failed scan: its row opens nothing and writes nothing.
+    {
+        LogCapture log;
+        model.cellDoubleClicked (1, 1, doubleClickOn (*pane));
+        model.cellDoubleClicked (1, 2, doubleClickOn (*pane));
+        runMessagesFor (300);
+        EXPECT_EQ (getTopModal(), nullptr);
+        EXPECT_TRUE (log.getLines().isEmpty()) << log.getLines().joinIntoString ("\n");
+        EXPECT_FALSE (invoke (model.createMenuForRow (1), "Show log"));
     }
 
     // The scan error's path goes to the clipboard as it is.
@@ -402,6 +418,49 @@ TEST_F (ScanReportViewTest, EveryErrorRowOpensItsScanLog)
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (find<juce::TextEditor> (*window)->getText(), juce::String());
     EXPECT_EQ (log.getLines(), (juce::StringArray { "Showing log for /v/quiet.vst3", "" }));
+}
+
+TEST_F (ScanReportViewTest, ACutOffErrorShowsItsWholeTextWhenThePointerRestsOnIt)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    ShownReport shown (makeViewReport (false, true), {});
+    shown.view->setSize (600, 500);
+    auto* pane = find<PluginErrorsComponent> (*shown.view);
+    ASSERT_NE (pane, nullptr);
+    ASSERT_TRUE (runMessagesUntil ([&] { return pane->isShowing(); }));
+    pane->getModel().sortOrderChanged (1, true); // crash.vst3, eq-old.vst3 (the duplicate)
+
+    auto& table = tableOf (*pane, "pluginErrorsTable");
+    table.updateContent();
+    runMessagesFor (100);
+
+    const auto wholeText = pane->getModel().getErrorText (1);
+    const auto cell = table.getCellPosition (2, 1, true);
+    ASSERT_GT (juce::Font (16.0f).getStringWidthFloat (wholeText), (float) cell.getWidth()) << "the text must be cut off";
+
+    // The window has the keyboard (tooltips show only for the active program), as a window
+    // manager gives it, and the real pointer rests on the cell.
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XSetInputFocus (display, (Window) shown.view->getWindowHandle(), RevertToParent, CurrentTime);
+    const auto target = table.localAreaToGlobal (cell).getCentre();
+    XTestFakeMotionEvent (display, -1, target.x - 20, target.y, CurrentTime);
+    XSync (display, False);
+    runMessagesFor (200);
+    XTestFakeMotionEvent (display, -1, target.x, target.y, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+
+    auto* tip = find<juce::TooltipWindow> (*pane);
+    ASSERT_NE (tip, nullptr);
+    ASSERT_TRUE (runMessagesUntil ([&] { return tip->isVisible(); })) << "no tooltip appeared";
+
+    auto* underMouse = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto* client = dynamic_cast<juce::TooltipClient*> (underMouse);
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (client->getTooltip(), wholeText);
+    EXPECT_EQ (tip->getTipFor (*underMouse), wholeText);
 }
 
 TEST (ErrorLogProposal, TakesTheFirstFreeNumber)

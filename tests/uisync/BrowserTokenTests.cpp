@@ -76,3 +76,38 @@ TEST_F (BrowserTokenTest, TheBrowserSendsTheCredentialToTheLoginsServerOnly)
     settle();
     EXPECT_EQ (getTopModal(), nullptr) << "a page of the allow-list asks nothing";
 }
+
+TEST_F (BrowserTokenTest, MyZarvoHomeTakesTheBrowserBackToThePortalsHome)
+{
+    ASSERT_TRUE (open ("demo", "demo-password"));
+
+    if (! find<WebBrowserComponent> (*view)->isBrowserAvailable())
+        GTEST_SKIP() << "the web view helper could not start here";
+
+    const juce::String home { "/myzarvo/?a=1&s=news&g=1001" };
+    const auto pageLoads = [] (const ServerProcess& process, const juce::String& path)
+    {
+        int count = 0;
+
+        for (const auto& request : requestsTo (process, path))
+            count += request["method"].toString() == "GET" ? 1 : 0;
+
+        return count;
+    };
+
+    // The first page is the home page; then the browser goes elsewhere.
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageLoads (*server, home) == 1; }));
+    Config config;
+    config.helpUrl = "/help/plivenna/";
+    stored->getSettings().setConfigXml (*config.toXml());
+    ASSERT_TRUE (clickButton (*view, "Help"));
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageLoads (*server, "/help/plivenna/") == 1; }));
+
+    ASSERT_TRUE (clickButton (*view, "MyZarvo Home"));
+    ASSERT_TRUE (runMessagesUntil ([&] { return pageLoads (*server, home) == 2; }));
+
+    const auto requests = requestsTo (*server, home);
+    EXPECT_EQ (headerOf (requests.getLast(), "Zarvo-MyToken"), api->getBasicAuth());
+    settle();
+    EXPECT_EQ (pageLoads (*server, home), 2) << "one click, one page";
+}

@@ -1,6 +1,9 @@
 #include "TableViewTestSupport.h"
 
 #include "support/ChangeCounter.h"
+#include "uilook/RecordingContext.h"
+
+#include "zarvo/ui/LookAndFeel.h"
 
 #include "zarvo/ui/MenuItemWithCount.h"
 
@@ -406,6 +409,55 @@ TEST_F (PluginListComponentTest, BadgesWrapIntoMoreRowsAndTheTableMovesDown)
     EXPECT_TRUE (seen.contains (1));
     EXPECT_TRUE (seen.contains (2));
     EXPECT_GE (seen.rbegin()->first, 3);
+}
+
+TEST_F (PluginListComponentTest, EveryBadgeHoldsItsLabelAndItsCountAtEveryWidth)
+{
+    zarvo::LookAndFeel lookAndFeel;
+    makeComponent().setLookAndFeel (&lookAndFeel);
+
+    // Down to below the table's width in the smallest window.
+    for (int width = 1200; width >= 200; width -= 10)
+    {
+        component->setSize (width, 600);
+
+        for (auto status : { S::unsynced, S::pdbNewer, S::localNewer, S::upToDate, S::notFound, S::ignore })
+        {
+            auto& badge = *component->getStatusBadge (status);
+            const auto trace = badge.getButtonText() + " at " + juce::String (width);
+
+            juce::Image image (juce::Image::ARGB, badge.getWidth(), badge.getHeight(), true);
+            RecordingContext context (image);
+
+            {
+                juce::Graphics g (context);
+                badge.paintEntireComponent (g, false);
+            }
+
+            // The label's glyphs in its own colour, the count's in the badge's.
+            const auto labelColour = badge.findColour (juce::TextButton::textColourOffId);
+            float labelLeft = (float) badge.getWidth(), countLeft = labelLeft;
+
+            for (const auto& glyph : context.ofKind (RecordingContext::Kind::glyph))
+            {
+                if (glyph.colour == labelColour)
+                    labelLeft = juce::jmin (labelLeft, glyph.bounds.getX());
+                else if (glyph.colour == BadgeButton::badgeTextColour)
+                    countLeft = juce::jmin (countLeft, glyph.bounds.getX());
+            }
+
+            const auto font = lookAndFeel.getTextButtonFont (badge, badge.getHeight());
+            const auto labelRight = labelLeft + font.getStringWidthFloat (badge.getButtonText());
+            const auto badgeArea = badge.getBadgeArea().toFloat();
+
+            ASSERT_LT (labelLeft, (float) badge.getWidth()) << trace << ": no label drawn";
+            EXPECT_LE (labelRight, badgeArea.getX()) << trace << ": the label runs into the count";
+            EXPECT_GE (countLeft, badgeArea.getX()) << trace;
+            EXPECT_GE (badgeArea.getWidth(), juce::Font (12.0f, juce::Font::bold).getStringWidthFloat (badge.getBadgeText())) << trace;
+        }
+    }
+
+    component->setLookAndFeel (nullptr);
 }
 
 TEST_F (PluginListComponentTest, BadgeCountsFollowTheirOwnNumbersInWidth)

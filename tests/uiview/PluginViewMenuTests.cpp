@@ -5,10 +5,17 @@
 #include "support/ChangeCounter.h"
 
 #include "zarvo/ui/LeftSideComponent.h"
+#include "zarvo/ui/LookAndFeel.h"
 #include "zarvo/ui/PluginListComponent.h"
 #include "zarvo/ui/SettingsComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#undef Status
+#undef KeyPress
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -123,6 +130,182 @@ TEST_F (PluginViewMenuTest, ClearPluginListAsksFirst)
 
     // The empty list is what the settings keep.
     EXPECT_EQ (getPluginList().getVersion(), 1);
+}
+
+namespace
+{
+/** The pop-up menu's own window on the desktop, if one is open. */
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+            return c;
+
+    return nullptr;
+}
+
+bool isAlertOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr)
+            return true;
+
+    return false;
+}
+
+/** A real click through the X server, the pointer resting on the spot first. */
+void clickOnScreen (juce::Point<int> position)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XTestFakeMotionEvent (display, -1, position.x, position.y, CurrentTime);
+    XSync (display, False);
+    runMessagesFor (300);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+/** What the X server shows in the area, as a PNG for a person to look at. */
+void writeScreenPicture (juce::Rectangle<int> area, const juce::String& fileName)
+{
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    auto* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                            (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    ASSERT_NE (shot, nullptr);
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (shot, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel));
+        }
+
+    XDestroyImage (shot);
+    XCloseDisplay (display);
+
+    const auto file = juce::File (ZARVO_UIVIEW_PICTURE_FOLDER).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (image, out));
+}
+
+/** Notes whether a question was already on the screen when the watched window went. */
+struct MenuGoneWatcher final : public juce::ComponentListener
+{
+    explicit MenuGoneWatcher (juce::Component& menu) { menu.addComponentListener (this); }
+
+    void componentBeingDeleted (juce::Component& menu) override
+    {
+        gone = true;
+        questionAlreadyShown = isAlertOnDesktop();
+        menu.removeComponentListener (this);
+    }
+
+    void componentVisibilityChanged (juce::Component& menu) override
+    {
+        if (! menu.isVisible() && ! hidden)
+        {
+            hidden = true;
+            questionShownWhileVisible = isAlertOnDesktop();
+        }
+    }
+
+    bool gone = false, hidden = false, questionAlreadyShown = false, questionShownWhileVisible = false;
+};
+
+/** A see-through layer over the window that notes, in screen coordinates, what the window
+    paints again once `recording` holds. */
+struct PaintWatcher final : public juce::Component
+{
+    PaintWatcher()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (recording != nullptr && *recording)
+            painted.addWithoutMerging (localAreaToGlobal (g.getClipBounds()));
+    }
+
+    const bool* recording = nullptr;
+    juce::RectangleList<int> painted;
+};
+} // namespace
+
+TEST_F (PluginViewMenuTest, TheOptionsMenuIsGoneBeforeItsQuestionShows)
+{
+    // The program's look and feel, which prepares every menu's window.
+    zarvo::LookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const juce::ScopeGuard restoreLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
+
+    prepare ("dev1", "dev1-pass");
+    fillList ({ PluginInformation (describePlugin (1, "VST3", "One")) });
+    auto& shown = openView();
+    window->toFront (true);
+    runMessagesFor (300);
+
+    for (const auto* item : { "Clear Plugin List", "Developer Mode" })
+    {
+        SCOPED_TRACE (item);
+        auto* options = find<juce::TextButton> (shown, "Options");
+        ASSERT_NE (options, nullptr);
+        clickOnScreen (options->getScreenBounds().getCentre());
+
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE (runMessagesUntil ([&] { menu = findMenuWindow(); return menu != nullptr && menu->isShowing(); }));
+        runMessagesFor (300);
+        const auto menuArea = menu->getScreenBounds();
+
+        // The menu window holds one component per item, separators included, in order.
+        const auto itemIndex = describeMenu (shown.createOptionsMenu()).indexOf (item);
+        std::vector<juce::Component*> itemComponents;
+
+        for (auto* child : menu->getChildren())
+            if (juce::String (typeid (*child).name()).contains ("ItemComponent"))
+                itemComponents.push_back (child);
+
+        ASSERT_GE (itemIndex, 0);
+        ASSERT_LT (itemIndex, (int) itemComponents.size());
+        auto* itemComponent = itemComponents[(size_t) itemIndex];
+        MenuGoneWatcher watcher (*menu);
+        PaintWatcher painted;
+        painted.recording = &watcher.gone;
+        stack->addAndMakeVisible (painted);
+        painted.setBounds (stack->getLocalBounds());
+        clickOnScreen (itemComponent->getScreenBounds().getCentre());
+
+        ASSERT_TRUE (runMessagesUntil ([&] { return watcher.gone; }));
+        EXPECT_FALSE (watcher.questionAlreadyShown) << "the menu window was still there when the question came";
+        EXPECT_FALSE (watcher.questionShownWhileVisible);
+
+        // Where the menu was, the window is drawn again once it has gone: no picture of the
+        // closed menu stays behind.
+        const auto uncovered = menuArea.getIntersection (stack->getScreenBounds());
+        EXPECT_TRUE (runMessagesUntil ([&] { return painted.painted.containsRectangle (uncovered); }, 3000))
+            << "painted again: " << painted.painted.getBounds().toString() << ", menu: " << uncovered.toString();
+        stack->removeChildComponent (&painted);
+
+        runMessagesFor (500);
+        writeScreenPicture (window->getScreenBounds().getUnion (menuArea),
+                            juce::String ("options-menu-after-") + juce::String (item).replaceCharacter (' ', '-') + ".png");
+
+        if (isAlertOnDesktop())
+            answerAlert ("Cancel");
+
+        runMessagesFor (300);
+    }
 }
 
 TEST_F (PluginViewMenuTest, MenuOfOnePluginFollowsItsEntry)

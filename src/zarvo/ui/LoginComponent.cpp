@@ -1,5 +1,6 @@
 #include "zarvo/ui/LoginComponent.h"
 
+#include "zarvo/ui/Dialogs.h"
 #include "zarvo/ui/Launcher.h"
 #include "zarvo/web/CredentialStore.h"
 
@@ -71,6 +72,7 @@ LoginComponent::LoginComponent (LoggedInCallback callback, Settings& settingsToU
     addAndMakeVisible (passwordLabel);
 
     rememberToggle.setButtonText ("Remember username and password");
+    rememberToggle.addKeyListener (&returnLogsIn);
     addAndMakeVisible (rememberToggle);
 
     if (const auto remembered = CredentialStore::read (MyZarvoApi::webHost))
@@ -78,6 +80,9 @@ LoginComponent::LoginComponent (LoggedInCallback callback, Settings& settingsToU
         usernameEditor.setText (remembered->first, false);
         passwordEditor.setText (remembered->second, false);
         rememberToggle.setToggleState (true, juce::dontSendNotification);
+
+        if (remembered->first.isNotEmpty())
+            initialField = &passwordEditor;
     }
 
     if (settings.isLocalDevelopmentAvailable())
@@ -85,6 +90,7 @@ LoginComponent::LoginComponent (LoggedInCallback callback, Settings& settingsToU
         localDevelopmentToggle.setButtonText ("Enable local development");
         localDevelopmentToggle.setToggleState (settings.isLocalDevelopment(), juce::dontSendNotification);
         localDevelopmentToggle.onClick = [this] { settings.setLocalDevelopment (localDevelopmentToggle.getToggleState()); };
+        localDevelopmentToggle.addKeyListener (&returnLogsIn);
         addAndMakeVisible (localDevelopmentToggle);
     }
 
@@ -107,9 +113,77 @@ LoginComponent::LoginComponent (LoggedInCallback callback, Settings& settingsToU
 
     setUpLink (resetPasswordLink, "Reset Password", resetPasswordPath);
     setUpLink (createAccountLink, "Create a Zarvo Account", createAccountPath);
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-LoginComponent::~LoginComponent() = default;
+LoginComponent::~LoginComponent()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (auto* window = watchedWindow.getComponent())
+        window->removeKeyListener (&typingGoesToField);
+
+    rememberToggle.removeKeyListener (&returnLogsIn);
+    localDevelopmentToggle.removeKeyListener (&returnLogsIn);
+}
+
+//==============================================================================
+// A window that gains the focus gives it to itself, not to a field: typing would go
+// nowhere. Whenever the focus rests on the window (or anything around this screen)
+// rather than on one of our controls, it goes to the field the user types into first.
+void LoginComponent::parentHierarchyChanged()
+{
+    // The window may take the focus back from the field in the same batch of X events
+    // that brings the first keys, before the focus callback below can run: keys that
+    // reach the window itself go to the field too.
+    if (auto* window = getTopLevelComponent(); window != watchedWindow.getComponent())
+    {
+        if (auto* previous = watchedWindow.getComponent())
+            previous->removeKeyListener (&typingGoesToField);
+
+        watchedWindow = window != this ? window : nullptr;
+
+        if (auto* current = watchedWindow.getComponent())
+            current->addKeyListener (&typingGoesToField);
+    }
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && focused->isParentOf (this))
+        focusInitialField();
+}
+
+void LoginComponent::globalFocusChanged (juce::Component* focusedComponent)
+{
+    if (focusedComponent != nullptr && focusedComponent->isParentOf (this))
+        focusInitialField();
+}
+
+void LoginComponent::focusInitialField()
+{
+    if (isShowing() && initialField->isShowing())
+        initialField->grabKeyboardFocus();
+}
+
+bool LoginComponent::TypingGoesToField::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Only keys sent to the window itself, not those a focused control passed on.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || ! focused->isParentOf (&owner) || ! owner.isShowing() || ! owner.initialField->isShowing())
+        return false;
+
+    owner.initialField->grabKeyboardFocus();
+    return owner.initialField->keyPressed (key);
+}
+
+bool LoginComponent::ReturnLogsIn::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (! key.isKeyCode (juce::KeyPress::returnKey))
+        return false;
+
+    owner.loginIfReady();
+    return true;
+}
 
 void LoginComponent::resized()
 {
@@ -186,14 +260,28 @@ void LoginComponent::attemptLogin()
     }
 
     state = State::loggedIn;
-
-    if (rememberToggle.getToggleState())
-        CredentialStore::storeIfComplete (MyZarvoApi::webHost, { username, password });
-    else
-        CredentialStore::remove (MyZarvoApi::webHost);
+    rememberOrForget (username, password);
 
     if (onLoggedIn != nullptr)
         onLoggedIn (std::move (result.getValue()));
+}
+
+void LoginComponent::rememberOrForget (const juce::String& username, const juce::String& password)
+{
+    // The screen goes as soon as the login is handed over, so a failure is told in a box
+    // of its own that outlives it. An incomplete login is simply not stored.
+    if (rememberToggle.getToggleState())
+    {
+        if (username.isEmpty() || password.isEmpty())
+            return;
+
+        if (const auto stored = CredentialStore::store (MyZarvoApi::webHost, { username, password }); stored.failed())
+            Dialogs::showErrorMessage (notRememberedMessage + " " + stored.getErrorMessage() + ".");
+    }
+    else if (const auto forgotten = CredentialStore::forget (MyZarvoApi::webHost); forgotten.failed())
+    {
+        Dialogs::showErrorMessage (notForgottenMessage + " " + forgotten.getErrorMessage() + ".");
+    }
 }
 
 void LoginComponent::openWebsitePage (const juce::String& path)

@@ -221,6 +221,117 @@ void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int heigh
     g.drawRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f, 1.0f);
 }
 
+namespace
+{
+/** Has the program's windows under a closing menu drawn again where the menu was.
+
+    On X the server's request to draw the uncovered area again (an Expose event) can be
+    read into the display's queue by another call and then wait there, unhandled, until
+    the next event arrives on the connection: the closed menu, or a strip of it, stays on
+    the screen behind a question or a changed view. The area is drawn again here instead
+    of waiting for that request.
+*/
+struct MenuAreaRepainter final : public juce::ComponentListener
+{
+    void componentVisibilityChanged (juce::Component& menu) override
+    {
+        if (! menu.isVisible())
+            repaintUnder (menu);
+    }
+
+    void componentBeingDeleted (juce::Component& menu) override
+    {
+        if (menu.isVisible())
+            repaintUnder (menu);
+
+        menu.removeComponentListener (this);
+    }
+
+    static void repaintUnder (juce::Component& menu)
+    {
+        const auto area = menu.getScreenBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != &menu)
+                if (const auto covered = window->getLocalArea (nullptr, area).getIntersection (window->getLocalBounds()); ! covered.isEmpty())
+                    window->repaint (covered);
+    }
+};
+} // namespace
+
+void LookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    static MenuAreaRepainter repainter;
+
+    LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+    menuWindow.addComponentListener (&repainter);
+}
+
+juce::Rectangle<float> LookAndFeel::getAlertIconArea (juce::Rectangle<int> alertBounds)
+{
+    // The box keeps 80 pixels left of its text, which starts 30 pixels down.
+    constexpr float margin = 16.0f, top = 30.0f, largest = 48.0f;
+    const auto size = juce::jlimit (0.0f, largest, (float) alertBounds.getHeight() - top - margin);
+    return { (float) alertBounds.getX() + margin, (float) alertBounds.getY() + top, size, size };
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    // JUCE's own box hangs an icon of up to 130 pixels off its top left corner, where the
+    // box cuts it off: a huge, clipped sign. Everything else is drawn as JUCE draws it.
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconColumnWidth = 80;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    auto iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto area = getAlertIconArea (bounds);
+        const auto isWarning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path icon;
+
+        if (isWarning)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (3.0f);
+        }
+        else
+        {
+            icon.addEllipse (area);
+        }
+
+        const auto character = isWarning ? '!' : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({ area.getHeight() * 0.7f, juce::Font::bold }, juce::String::charToString ((juce::juce_wchar) character),
+                              area.getX(), area.getY() + (isWarning ? area.getHeight() * 0.15f : 0.0f),
+                              area.getWidth(), area.getHeight() * (isWarning ? 0.85f : 1.0f),
+                              juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (isWarning ? juce::Colour (0x66ff2a00) : juce::Colour (0xff00b0b9).withAlpha (0.4f));
+        g.fillPath (icon);
+
+        iconSpaceUsed = iconColumnWidth;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
+}
+
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));

@@ -75,6 +75,16 @@ public:
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
 
+    /** Every menu's window, when it closes, has the windows under it drawn again. */
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
+
+    /** JUCE's box, but with its icon whole inside the margin left of the text. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where an alert box of these bounds draws its icon. */
+    static juce::Rectangle<float> getAlertIconArea (juce::Rectangle<int> alertBounds);
+
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
 

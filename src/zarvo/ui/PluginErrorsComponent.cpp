@@ -5,6 +5,8 @@ namespace zarvo
 PluginErrorsComponent::PluginErrorsComponent (const ScanReport* report)
     : model (this, report), table ("pluginErrorsTable", &model)
 {
+    tooltipWindow.setOpaque (false);
+    addAndMakeVisible (tooltipWindow);
     addAndMakeVisible (summaryLabel);
 
     const auto count = model.getNumRows();

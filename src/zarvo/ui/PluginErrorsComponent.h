@@ -19,5 +19,9 @@ private:
     juce::Label summaryLabel;
     PluginErrorsTableModel model;
     juce::TableListBox table;
+
+    // The report covers the plug-in table and its tooltips: the cells' whole texts need
+    // a tooltip window of their own.
+    juce::TooltipWindow tooltipWindow { this, 300 };
 };
 } // namespace zarvo

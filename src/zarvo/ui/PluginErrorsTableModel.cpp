@@ -21,10 +21,11 @@ struct ErrorText
     juce::String operator() (const ScanReport::DuplicatePluginError& e) const     { return describeDuplicatePluginError (e); }
 };
 
+// A duplicate plug-in is not a failed scan: it has no scan log to show.
 struct ShowLog
 {
     void operator() (const ScanReport::ScanError& e) const                { showScanLog (e.result); }
-    void operator() (const ScanReport::DuplicatePluginError& e) const     { showScanLog (e.duplicate.file, e.duplicate.log); }
+    void operator() (const ScanReport::DuplicatePluginError&) const       {}
 };
 } // namespace
 
@@ -72,6 +73,11 @@ void PluginErrorsTableModel::paintCell (juce::Graphics& g, int rowNumber, int co
         drawCellText (g, columnId == 1 ? getFileText (rowNumber) : getErrorText (rowNumber), width, height);
 }
 
+juce::String PluginErrorsTableModel::getCellTooltip (int rowNumber, int columnId)
+{
+    return columnId == 1 ? getFileText (rowNumber) : getErrorText (rowNumber);
+}
+
 void PluginErrorsTableModel::cellClicked (int rowNumber, int, const juce::MouseEvent& event)
 {
     if (getEntry (rowNumber) != nullptr && event.mods.isPopupMenu())
@@ -116,7 +122,6 @@ juce::PopupMenu PluginErrorsTableModel::MenuVisitor::operator() (const ScanRepor
                                          FileMenuItems::fileFromText (error.existing.file));
     FileMenuItems::addShowInFileManager (menu, "Show duplicate " + error.name + " " + error.duplicate.version + " in Explorer",
                                          FileMenuItems::fileFromText (error.duplicate.file));
-    menu.addItem ("Show log", [path = error.duplicate.file, log = error.duplicate.log] { showScanLog (path, log); });
     return menu;
 }
 

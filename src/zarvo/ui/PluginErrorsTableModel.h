@@ -23,6 +23,9 @@ public:
     void cellDoubleClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
     void sortOrderChanged (int newSortColumnId, bool isForwards) override;
 
+    /** The cell's whole text, since a long path or message is cut off in its column. */
+    juce::String getCellTooltip (int rowNumber, int columnId) override;
+
     /** The entry's file (column 1) and error (column 2) texts; empty outside the rows. */
     juce::String getFileText (int rowNumber) const;
     juce::String getErrorText (int rowNumber) const;
@@ -30,8 +33,7 @@ public:
     /** The row's menu; empty outside the rows. */
     juce::PopupMenu createMenuForRow (int rowNumber) const;
 
-    /** Shows the scan log of the row's file: a failed scan's output, or for a duplicate
-        plug-in the log of the duplicate's file. */
+    /** Shows the scan log of a failed scan's row; a duplicate plug-in's row has none. */
     void showLogForRow (int rowNumber) const;
 
     /** Builds the menu of one entry. */

@@ -526,9 +526,12 @@ void PluginListComponent::resized()
         if (! badge->isVisible())
             continue;
 
+        // A badge never shrinks below its label and count: when the row is too narrow,
+        // badges wrap into the next row instead.
         badge->changeWidthToFitText ((int) buttonHeight);
         filterBarLeftBox.items.add (juce::FlexItem (*badge)
                                         .withWidth ((float) badge->getWidth())
+                                        .withMinWidth ((float) badge->getWidth())
                                         .withHeight (buttonHeight)
                                         .withMargin (buttonMargin));
     }

@@ -4,8 +4,11 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace zarvo
@@ -73,48 +76,6 @@ struct ItemListDeleter
 using ItemListPtr = std::unique_ptr<GList, ItemListDeleter>;
 
 //==============================================================================
-/** Cancels everything run with its cancellable once the time is up, so that a
-    service that never answers (or a prompt nobody sees) cannot block the caller.
-*/
-class Deadline final
-{
-public:
-    explicit Deadline (int timeoutMs)
-        : cancellable (g_cancellable_new()),
-          watcher ([this, timeoutMs]
-          {
-              std::unique_lock lock { mutex };
-
-              if (! condition.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return finished; }))
-                  g_cancellable_cancel (cancellable.get());
-          })
-    {
-    }
-
-    ~Deadline()
-    {
-        {
-            const std::scoped_lock lock { mutex };
-            finished = true;
-        }
-
-        condition.notify_one();
-        watcher.join();
-    }
-
-    GCancellable* get() const noexcept { return cancellable.get(); }
-
-private:
-    GObjectPtr<GCancellable> cancellable;
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool finished = false;
-    std::thread watcher;
-
-    JUCE_DECLARE_NON_COPYABLE (Deadline)
-};
-
-//==============================================================================
 /** Whether a session bus is configured at all. GIO would otherwise try to start
     one on the X display, which is the last thing a login screen should do.
 */
@@ -180,6 +141,8 @@ bool isSecretServiceOnBus (GCancellable* cancellable)
     return activatable;
 }
 
+const juce::String noServiceMessage { "no keyring (Secret Service) runs in this desktop session" };
+
 GObjectPtr<SecretService> connectToSecretService (GCancellable* cancellable)
 {
     if (! isSecretServiceOnBus (cancellable))
@@ -205,39 +168,202 @@ juce::String getAttribute (SecretItem* item, const char* name)
 
     return juce::String::fromUTF8 (static_cast<const char*> (g_hash_table_lookup (attributes.get(), name)));
 }
+
+juce::String describe (const ErrorHolder& error, const juce::String& otherwise)
+{
+    return error.error != nullptr ? juce::String::fromUTF8 (error.error->message) : otherwise;
+}
+
+//==============================================================================
+/** Runs one keyring operation on a thread of its own and waits for it at most
+    `timeoutMs`. Past that the operation is cancelled and left to end by itself (it
+    keeps what it needs alive), and the caller gets `onTimeOut`. A prompt that the
+    service might still show, or a service that never answers, thus never holds the
+    caller (the message thread) for longer than the bound.
+*/
+template <typename Value>
+Value runBounded (std::function<Value (GCancellable*)> work, Value onTimeOut, int timeoutMs)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::optional<Value> value;
+        GObjectPtr<GCancellable> cancellable { g_cancellable_new() };
+    };
+
+    auto shared = std::make_shared<Shared>();
+
+    try
+    {
+        std::thread ([shared, work = std::move (work)]
+        {
+            auto value = work (shared->cancellable.get());
+
+            {
+                const std::scoped_lock lock { shared->mutex };
+                shared->value = std::move (value);
+            }
+
+            shared->condition.notify_one();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        return onTimeOut;
+    }
+
+    std::unique_lock lock { shared->mutex };
+
+    if (! shared->condition.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return shared->value.has_value(); }))
+    {
+        g_cancellable_cancel (shared->cancellable.get());
+        return onTimeOut;
+    }
+
+    return std::move (*shared->value);
+}
+
+juce::String getTimeOutMessage()
+{
+    return "the keyring did not answer within " + juce::String (CredentialStore::operationTimeoutMs / 1000) + " seconds";
+}
+
+//==============================================================================
+std::optional<CredentialStore::Credential> readNow (const juce::String& target, GCancellable* cancellable)
+{
+    const auto service = connectToSecretService (cancellable);
+
+    if (service == nullptr)
+        return {};
+
+    // No unlock: a locked keyring simply remembers nothing.
+    ErrorHolder error;
+    const auto attributes = makeAttributes (target);
+    const ItemListPtr items { secret_service_search_sync (service.get(), getLoginSchema(), attributes.get(),
+                                                          static_cast<SecretSearchFlags> (SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                                          cancellable, &error) };
+
+    for (auto* node = items.get(); node != nullptr; node = node->next)
+    {
+        auto* item = static_cast<SecretItem*> (node->data);
+        const SecretValuePtr secret { secret_item_get_secret (item) };
+
+        if (secret == nullptr)
+            continue;
+
+        gsize length = 0;
+        const auto* bytes = secret_value_get (secret.get(), &length);
+        const auto textLength = ::strnlen (bytes, length);
+
+        return CredentialStore::Credential { getAttribute (item, userAttribute),
+                                             juce::String::fromUTF8 (bytes, static_cast<int> (textLength)) };
+    }
+
+    return {};
+}
+
+juce::Result writeNow (const juce::String& target, const CredentialStore::Credential& credential, GCancellable* cancellable)
+{
+    const auto service = connectToSecretService (cancellable);
+
+    if (service == nullptr)
+        return juce::Result::fail (noServiceMessage);
+
+    // Storing into the "default" alias through the service would create that collection,
+    // or unlock it, with a prompt: only an unlocked default collection that already
+    // exists is written to.
+    ErrorHolder error;
+    const GObjectPtr<SecretCollection> collection { secret_collection_for_alias_sync (service.get(), SECRET_COLLECTION_DEFAULT,
+                                                                                      SECRET_COLLECTION_NONE, cancellable, &error) };
+
+    if (collection == nullptr)
+        return juce::Result::fail (describe (error, "the keyring has no default collection to store it in"));
+
+    if (secret_collection_get_locked (collection.get()))
+        return juce::Result::fail ("the default keyring is locked");
+
+    const auto attributes = makeAttributes (target);
+    g_hash_table_insert (attributes.get(), g_strdup (userAttribute), g_strdup (credential.first.toRawUTF8()));
+
+    const auto password = credential.second.toStdString();
+    const SecretValuePtr secret { secret_value_new (password.data(), static_cast<gssize> (password.size()), "text/plain") };
+    const auto label = "Plivenna login (" + target + ")";
+
+    // The same target and user replace their item in place; a login of another
+    // user under the target goes away below, so the target keeps exactly one.
+    const GObjectPtr<SecretItem> created { secret_item_create_sync (collection.get(), getLoginSchema(), attributes.get(),
+                                                                    label.toRawUTF8(), secret.get(),
+                                                                    SECRET_ITEM_CREATE_REPLACE, cancellable, &error) };
+
+    if (created == nullptr)
+        return juce::Result::fail (describe (error, "the keyring did not store it"));
+
+    const auto targetOnly = makeAttributes (target);
+    const ItemListPtr items { secret_service_search_sync (service.get(), getLoginSchema(), targetOnly.get(),
+                                                          SECRET_SEARCH_ALL, cancellable, &error) };
+
+    if (error.error != nullptr)
+        return juce::Result::fail (describe (error, {}));
+
+    for (auto* node = items.get(); node != nullptr; node = node->next)
+    {
+        auto* item = static_cast<SecretItem*> (node->data);
+
+        if (getAttribute (item, userAttribute) == credential.first)
+            continue;
+
+        if (secret_item_get_locked (item))
+            return juce::Result::fail ("an older login is kept in a locked keyring");
+
+        if (! secret_item_delete_sync (item, cancellable, &error))
+            return juce::Result::fail (describe (error, "the keyring did not remove an older login"));
+    }
+
+    return juce::Result::ok();
+}
+
+enum class Forgotten { removed, nothingStored, failed };
+
+std::pair<Forgotten, juce::String> forgetNow (const juce::String& target, GCancellable* cancellable)
+{
+    const auto service = connectToSecretService (cancellable);
+
+    if (service == nullptr)
+        return { Forgotten::nothingStored, noServiceMessage };
+
+    ErrorHolder error;
+    const auto attributes = makeAttributes (target);
+    const ItemListPtr items { secret_service_search_sync (service.get(), getLoginSchema(), attributes.get(),
+                                                          SECRET_SEARCH_ALL, cancellable, &error) };
+
+    if (error.error != nullptr)
+        return { Forgotten::failed, describe (error, {}) };
+
+    if (items == nullptr)
+        return { Forgotten::nothingStored, "no login was remembered" };
+
+    for (auto* node = items.get(); node != nullptr; node = node->next)
+    {
+        auto* item = static_cast<SecretItem*> (node->data);
+
+        // Deleting from a locked keyring would ask to unlock it.
+        if (secret_item_get_locked (item))
+            return { Forgotten::failed, "the login is kept in a locked keyring" };
+
+        if (! secret_item_delete_sync (item, cancellable, &error))
+            return { Forgotten::failed, describe (error, "the keyring did not remove it") };
+    }
+
+    return { Forgotten::removed, {} };
+}
 } // namespace
 
 //==============================================================================
 std::optional<CredentialStore::Credential> CredentialStore::read (const juce::String& target)
 {
-    const Deadline deadline { operationTimeoutMs };
-    const auto service = connectToSecretService (deadline.get());
-
-    if (service == nullptr)
-        return {};
-
-    // No unlock: reading happens while the login screen is built and must never
-    // pop up a keyring prompt; a locked keyring simply remembers nothing.
-    ErrorHolder error;
-    const auto attributes = makeAttributes (target);
-    const ItemListPtr items { secret_service_search_sync (service.get(), getLoginSchema(), attributes.get(),
-                                                          SECRET_SEARCH_LOAD_SECRETS, deadline.get(), &error) };
-
-    if (items == nullptr)
-        return {};
-
-    auto* item = static_cast<SecretItem*> (items->data);
-    const SecretValuePtr secret { secret_item_get_secret (item) };
-
-    if (secret == nullptr)
-        return {};
-
-    gsize length = 0;
-    const auto* bytes = secret_value_get (secret.get(), &length);
-    const auto textLength = ::strnlen (bytes, length);
-
-    return Credential { getAttribute (item, userAttribute),
-                        juce::String::fromUTF8 (bytes, static_cast<int> (textLength)) };
+    return runBounded<std::optional<Credential>> ([target] (GCancellable* cancellable) { return readNow (target, cancellable); },
+                                                  std::nullopt, operationTimeoutMs);
 }
 
 bool CredentialStore::storeIfComplete (const juce::String& target, const Credential& credential)
@@ -250,54 +376,27 @@ bool CredentialStore::storeIfComplete (const juce::String& target, const Credent
 
 bool CredentialStore::write (const juce::String& target, const Credential& credential)
 {
-    const Deadline deadline { operationTimeoutMs };
-    const auto service = connectToSecretService (deadline.get());
+    return store (target, credential).failed();
+}
 
-    if (service == nullptr)
-        return true;
-
-    const auto attributes = makeAttributes (target);
-    g_hash_table_insert (attributes.get(), g_strdup (userAttribute), g_strdup (credential.first.toRawUTF8()));
-
-    const auto password = credential.second.toStdString();
-    const SecretValuePtr secret { secret_value_new (password.data(), static_cast<gssize> (password.size()), "text/plain") };
-    const auto label = "Plivenna login (" + target + ")";
-
-    ErrorHolder error;
-
-    // The same target and user replace their item in place; a login of another
-    // user under the target goes away below, so the target keeps exactly one.
-    if (! secret_service_store_sync (service.get(), getLoginSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                     label.toRawUTF8(), secret.get(), deadline.get(), &error))
-        return true;
-
-    const auto targetOnly = makeAttributes (target);
-    const ItemListPtr items { secret_service_search_sync (service.get(), getLoginSchema(), targetOnly.get(),
-                                                          SECRET_SEARCH_ALL, deadline.get(), &error) };
-    bool failed = error.error != nullptr;
-
-    for (auto* node = items.get(); node != nullptr; node = node->next)
-    {
-        auto* item = static_cast<SecretItem*> (node->data);
-
-        if (getAttribute (item, userAttribute) != credential.first)
-            failed = ! secret_item_delete_sync (item, deadline.get(), &error) || failed;
-    }
-
-    return failed;
+juce::Result CredentialStore::store (const juce::String& target, const Credential& credential)
+{
+    return runBounded<juce::Result> ([target, credential] (GCancellable* cancellable) { return writeNow (target, credential, cancellable); },
+                                     juce::Result::fail (getTimeOutMessage()), operationTimeoutMs);
 }
 
 bool CredentialStore::remove (const juce::String& target)
 {
-    const Deadline deadline { operationTimeoutMs };
-    const auto service = connectToSecretService (deadline.get());
+    const auto outcome = runBounded<std::pair<Forgotten, juce::String>> ([target] (GCancellable* cancellable) { return forgetNow (target, cancellable); },
+                                                                         { Forgotten::failed, getTimeOutMessage() }, operationTimeoutMs);
+    return outcome.first != Forgotten::removed;
+}
 
-    if (service == nullptr)
-        return true;
-
-    ErrorHolder error;
-    const auto attributes = makeAttributes (target);
-    return ! secret_service_clear_sync (service.get(), getLoginSchema(), attributes.get(), deadline.get(), &error);
+juce::Result CredentialStore::forget (const juce::String& target)
+{
+    const auto outcome = runBounded<std::pair<Forgotten, juce::String>> ([target] (GCancellable* cancellable) { return forgetNow (target, cancellable); },
+                                                                         { Forgotten::failed, getTimeOutMessage() }, operationTimeoutMs);
+    return outcome.first == Forgotten::failed ? juce::Result::fail (outcome.second) : juce::Result::ok();
 }
 
 } // namespace zarvo

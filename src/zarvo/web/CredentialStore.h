@@ -12,8 +12,10 @@ namespace zarvo
     Secret Service, so that neither ever lands in the settings file.
 
     There is no fallback: where no Secret Service answers, nothing is remembered.
-    Every operation is bounded in time, so a missing or stuck service never hangs
-    the message thread.
+    The store never asks the desktop to prompt the user: it writes only into the
+    keyring's default collection while that is unlocked, and fails otherwise. Every
+    operation runs on a thread of its own and is given up after `operationTimeoutMs`,
+    so a missing, stuck or prompting service never holds the calling thread longer.
 
     Note the sense of the results of write, storeIfComplete and remove: true means
     the store reported a failure.
@@ -42,8 +44,16 @@ public:
     */
     static bool remove (const juce::String& target);
 
-    /** How long one operation may take before it is given up. */
-    static constexpr int operationTimeoutMs = 10000;
+    /** Like write, but says why the login could not be stored. */
+    static juce::Result store (const juce::String& target, const Credential& credential);
+
+    /** Forgets the target's login; fails (saying why) only when a remembered login could
+        not be forgotten, not when there was none or no store to hold one.
+    */
+    static juce::Result forget (const juce::String& target);
+
+    /** How long one operation may hold its caller before it is given up. */
+    static constexpr int operationTimeoutMs = 2000;
 
 private:
     CredentialStore() = delete;
