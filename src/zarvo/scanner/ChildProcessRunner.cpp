@@ -96,6 +96,7 @@ struct StartContext
     const char* path = nullptr;
     char* const* argv = nullptr;
     char* const* envp = nullptr;
+    const char* workingFolder = nullptr;   ///< the program's working folder; nullptr keeps ours
 
     int nullDevice = -1;
     int outputWrite = -1;
@@ -138,7 +139,9 @@ ZARVO_CHILD_CODE int startProgram (void* argument)
 {
     const auto& context = *static_cast<const StartContext*> (argument);
 
-    if (::setpgid (0, 0) != 0)
+    // A session of its own: no controlling terminal, so nothing the program loads can
+    // reach the terminal this program was started from; and a group of its own to kill.
+    if (::setsid() < 0)
         failInChild (context.reportWrite, StartFailure::isolating);
 
     // Die with the thread (or first process) that started us.
@@ -167,6 +170,9 @@ ZARVO_CHILD_CODE int startProgram (void* argument)
     if (::dup2 (context.nullDevice, STDIN_FILENO) < 0
         || ::dup2 (context.outputWrite, STDOUT_FILENO) < 0
         || ::dup2 (context.standardErrorTarget, STDERR_FILENO) < 0)
+        failInChild (context.reportWrite, StartFailure::isolating);
+
+    if (context.workingFolder != nullptr && ::chdir (context.workingFolder) != 0)
         failInChild (context.reportWrite, StartFailure::isolating);
 
     // Nothing but the three standard descriptors goes to the program: above all no
@@ -452,7 +458,8 @@ public:
     Result run (const juce::String& executable,
                 std::span<const juce::String> arguments,
                 const std::function<bool()>& shouldCancel,
-                const juce::StringPairArray& environmentOverrides)
+                const juce::StringPairArray& environmentOverrides,
+                const juce::File& workingFolder)
     {
         if (! createPipes())
             return Result::failure ("Failed to create pipe");
@@ -462,7 +469,7 @@ public:
         if (nullDevice < 0 || ! moveAboveStandardDescriptors (nullDevice))
             return Result::failure ("Failed to create process: " + systemMessage (errno));
 
-        if (auto failure = startChild (executable, arguments, environmentOverrides))
+        if (auto failure = startChild (executable, arguments, environmentOverrides, workingFolder))
             return *failure;
 
         std::vector<char> collected;
@@ -518,7 +525,8 @@ private:
 
     std::optional<Result> startChild (const juce::String& executable,
                                       std::span<const juce::String> arguments,
-                                      const juce::StringPairArray& environmentOverrides)
+                                      const juce::StringPairArray& environmentOverrides,
+                                      const juce::File& workingFolder)
     {
         containment = getContainment();
 
@@ -572,10 +580,13 @@ private:
                                         ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
                                         : 65536;
 
+        const auto workingFolderPath = workingFolder.getFullPathName().toStdString();
+
         StartContext context;
         context.path = argv.front();
         context.argv = argv.data();
         context.envp = envp.data();
+        context.workingFolder = workingFolderPath.empty() ? nullptr : workingFolderPath.c_str();
         context.nullDevice = nullDevice;
         context.outputWrite = writeEnd;
         context.standardErrorTarget = options == mergeStandardError ? writeEnd : nullDevice;
@@ -800,7 +811,8 @@ ChildProcessRunner::Result ChildProcessRunner::run (const juce::String& executab
                                                     std::span<const juce::String> arguments,
                                                     std::function<bool()> shouldCancel,
                                                     int32_t options,
-                                                    const juce::StringPairArray& environmentOverrides)
+                                                    const juce::StringPairArray& environmentOverrides,
+                                                    const juce::File& workingFolder)
 {
     jassert (shouldCancel != nullptr);
 
@@ -808,7 +820,7 @@ ChildProcessRunner::Result ChildProcessRunner::run (const juce::String& executab
         shouldCancel = [] { return false; };
 
     Impl impl (options);
-    return impl.run (executable, arguments, shouldCancel, environmentOverrides);
+    return impl.run (executable, arguments, shouldCancel, environmentOverrides, workingFolder);
 }
 
 } // namespace zarvo

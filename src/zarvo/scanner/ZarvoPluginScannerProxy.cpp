@@ -25,9 +25,14 @@ ChildProcessRunner::Result ZarvoPluginScannerProxy::run (const juce::String& pro
 {
     const PrivateTemporaryFolder temporaryFolder;
 
+    // Never our own working folder: what a plug-in does with relative paths (or "..")
+    // must not reach the user's files. Without a folder of its own, the root folder.
+    const auto workingFolder = temporaryFolder.getFolder() != juce::File() ? temporaryFolder.getFolder()
+                                                                          : juce::File ("/");
+
     return ChildProcessRunner::run (program, arguments, std::move (shouldCancel),
                                     ChildProcessRunner::discardStandardError,
-                                    temporaryFolder.getEnvironment());
+                                    temporaryFolder.getEnvironment(), workingFolder);
 }
 
 juce::String ZarvoPluginScannerProxy::getVersion()

@@ -20,7 +20,8 @@ public:
     static juce::String getExecutable();
 
     /** Runs the scanner program with the arguments; its standard error is not read.
-        The child gets a temporary folder of its own, removed when the run ends. */
+        The child gets a temporary folder of its own, removed when the run ends, and starts
+        in it as its working folder. */
     static ChildProcessRunner::Result run (std::span<const juce::String> arguments,
                                            std::function<bool()> shouldCancel);
 
