@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +84,40 @@ bool setNonBlocking (int fd)
     ::_exit (127);
 }
 
+/** True when the helper would find a session bus: its address is set, or the user's
+    runtime folder holds the bus's socket (where GLib looks next). */
+bool hasSessionBus()
+{
+    if (const auto* address = std::getenv ("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != 0)
+        return true;
+
+    const auto* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    struct stat info {};
+
+    return runtime != nullptr && *runtime != 0
+        && ::stat ((std::string (runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK (info.st_mode);
+}
+
+/** What the helper's environment changes from ours. Without a session bus, GLib in the
+    helper would start one through the display (dbus-launch) and GTK's accessibility
+    bridge would have it start an accessibility bus and its registry: four daemons that
+    outlive this program, a new set at every start. So the helper then gets a bus address
+    that cannot be reached (nothing is started for it) and no accessibility bridge, which
+    would have no bus to use. */
+juce::StringPairArray helperEnvironment()
+{
+    juce::StringPairArray overrides;
+
+    if (! hasSessionBus())
+    {
+        overrides.set ("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        overrides.set ("NO_AT_BRIDGE", "1");
+        overrides.set ("GTK_A11Y", "none");
+    }
+
+    return overrides;
+}
+
 /** Closes every descriptor of a failed start on the way out. */
 struct StartDescriptors
 {
@@ -101,10 +137,14 @@ WebViewProcess::WebViewProcess() : self (std::make_shared<WebViewProcess*> (this
 
 WebViewProcess::~WebViewProcess()
 {
+    // A callback of the message loop, or readEvents below us on the stack, sees that this
+    // object has gone before it touches it again.
+    *self = nullptr;
     stop();
 }
 
-juce::Result WebViewProcess::start (const juce::File& program, const juce::StringArray& arguments)
+juce::Result WebViewProcess::start (const juce::File& program, const juce::StringArray& arguments,
+                                    const juce::StringPairArray& environmentOverrides)
 {
     jassert (childPid < 0);
 
@@ -138,6 +178,28 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     argv.push_back (nullptr);
 
+    auto overrides = helperEnvironment();
+    overrides.addArray (environmentOverrides);
+    std::vector<std::string> environmentTexts;
+
+    for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    {
+        const std::string text (*entry);
+
+        if (! overrides.getAllKeys().contains (juce::String (text.substr (0, text.find ('=')))))
+            environmentTexts.push_back (text);
+    }
+
+    for (const auto& key : overrides.getAllKeys())
+        environmentTexts.push_back ((key + "=" + overrides[key]).toStdString());
+
+    std::vector<char*> envp;
+
+    for (auto& text : environmentTexts)
+        envp.push_back (text.data());
+
+    envp.push_back (nullptr);
+
     rlimit limit {};
     const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                                     ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
@@ -151,7 +213,9 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     if (pid == 0)
     {
-        if (::setpgid (0, 0) != 0 || ::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+        // A session of its own (and so a group of its own, which stop() kills): no
+        // controlling terminal for anything a page makes it start.
+        if (::setsid() < 0 || ::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
             failInChild (fds.reportWrite);
 
         // The thread that started us may have ended before the signal was armed.
@@ -175,12 +239,11 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
         FileDescriptors::closeBetween (firstFreeFd, (unsigned) fds.reportWrite - 1, descriptorLimit);
         FileDescriptors::closeBetween ((unsigned) fds.reportWrite + 1, ~0u, descriptorLimit);
 
-        ::execve (argv.front(), argv.data(), environ);
+        ::execve (argv.front(), argv.data(), envp.data());
         failInChild (fds.reportWrite);
     }
 
     childPid = pid;
-    ::setpgid (childPid, childPid);
 
     FileDescriptors::close (fds.reportWrite);
     FileDescriptors::close (fds.commandRead);
@@ -208,7 +271,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
     std::weak_ptr<WebViewProcess*> weakSelf = self;
     juce::LinuxEventLoop::registerFdCallback (eventFd, [weakSelf] (int)
     {
-        if (auto owner = weakSelf.lock())
+        if (auto owner = weakSelf.lock(); owner != nullptr && *owner != nullptr)
             (*owner)->readEvents();
     }, POLLIN);
     watchingEvents = true;
@@ -276,14 +339,15 @@ void WebViewProcess::watchCommandPipe (bool shouldWatch)
     std::weak_ptr<WebViewProcess*> weakSelf = self;
     juce::LinuxEventLoop::registerFdCallback (commandFd, [weakSelf] (int)
     {
-        if (auto owner = weakSelf.lock())
+        if (auto owner = weakSelf.lock(); owner != nullptr && *owner != nullptr)
             (*owner)->flushCommands();
     }, POLLOUT);
 }
 
 void WebViewProcess::readEvents()
 {
-    std::weak_ptr<WebViewProcess*> weakSelf = self;
+    // Cleared by the destructor: onMessage may destroy this object.
+    const auto alive = self;
     char buffer[16384];
 
     for (;;)
@@ -317,10 +381,12 @@ void WebViewProcess::readEvents()
                 return;
             }
 
-            if (onMessage != nullptr)
-                onMessage (*message);
+            // A copy: the owner may replace or destroy the original (with this object)
+            // while it runs.
+            if (const auto callback = onMessage; callback != nullptr)
+                callback (*message);
 
-            if (weakSelf.expired() || ended)
+            if (*alive == nullptr || ended)
                 return;
         }
 
@@ -339,8 +405,9 @@ void WebViewProcess::endWith (const juce::String& reason)
 
     stop (0);
 
-    if (onEnded != nullptr)
-        onEnded (reason);
+    // A copy, as above: it may destroy this object. Nothing of it is touched afterwards.
+    if (const auto callback = onEnded; callback != nullptr)
+        callback (reason);
 }
 
 void WebViewProcess::closePipes()
