@@ -1,6 +1,7 @@
 #include "zarvo/ui/WebViewProcess.h"
 
 #include "zarvo/scanner/FileDescriptors.h"
+#include "zarvo/system/ChildStart.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,14 +15,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zarvo
 {
@@ -36,13 +34,7 @@ constexpr int firstFreeFd = 5;
 /** Moves a descriptor out of the range the child's dup2 calls write to. */
 bool moveAboveHelperDescriptors (int& fd)
 {
-    if (fd >= firstFreeFd)
-        return true;
-
-    const auto moved = ::fcntl (fd, F_DUPFD_CLOEXEC, firstFreeFd);
-    ::close (fd);
-    fd = moved;
-    return fd >= 0;
+    return ChildStart::liftAbove (fd, firstFreeFd);
 }
 
 bool makePipe (int& readEnd, int& writeEnd)
@@ -75,13 +67,6 @@ bool setNonBlocking (int fd)
 {
     const auto flags = ::fcntl (fd, F_GETFL);
     return flags >= 0 && ::fcntl (fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-[[noreturn]] void failInChild (int reportFd)
-{
-    const int errorNumber = errno;
-    [[maybe_unused]] const auto written = ::write (reportFd, &errorNumber, sizeof (errorNumber));
-    ::_exit (127);
 }
 
 /** True when the helper would find a session bus: its address is set, or the user's
@@ -121,12 +106,12 @@ juce::StringPairArray helperEnvironment()
 /** Closes every descriptor of a failed start on the way out. */
 struct StartDescriptors
 {
-    int commandRead = -1, commandWrite = -1, eventRead = -1, eventWrite = -1;
-    int reportRead = -1, reportWrite = -1, nullDevice = -1;
+    int commandRead = -1, commandWrite = -1, eventRead = -1, eventWrite = -1, nullDevice = -1;
+    ChildStart::Report report;
 
     ~StartDescriptors()
     {
-        for (auto* fd : { &commandRead, &commandWrite, &eventRead, &eventWrite, &reportRead, &reportWrite, &nullDevice })
+        for (auto* fd : { &commandRead, &commandWrite, &eventRead, &eventWrite, &nullDevice })
             FileDescriptors::close (*fd);
     }
 };
@@ -155,7 +140,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     if (! makeCommandSocket (fds.commandRead, fds.commandWrite)
         || ! makePipe (fds.eventRead, fds.eventWrite)
-        || ! makePipe (fds.reportRead, fds.reportWrite))
+        || ! fds.report.open (firstFreeFd))
         return juce::Result::fail ("Could not create the pipes: " + juce::String (std::strerror (errno)));
 
     fds.nullDevice = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
@@ -165,45 +150,13 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     // Between fork and exec the child may only make system calls: another thread may
     // hold a lock it would inherit. Everything it needs is prepared here.
-    std::vector<std::string> argumentTexts;
-    argumentTexts.push_back (program.getFullPathName().toStdString());
-
-    for (const auto& argument : arguments)
-        argumentTexts.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& text : argumentTexts)
-        argv.push_back (text.data());
-
-    argv.push_back (nullptr);
-
     auto overrides = helperEnvironment();
     overrides.addArray (environmentOverrides);
-    std::vector<std::string> environmentTexts;
 
-    for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    {
-        const std::string text (*entry);
-
-        if (! overrides.getAllKeys().contains (juce::String (text.substr (0, text.find ('=')))))
-            environmentTexts.push_back (text);
-    }
-
-    for (const auto& key : overrides.getAllKeys())
-        environmentTexts.push_back ((key + "=" + overrides[key]).toStdString());
-
-    std::vector<char*> envp;
-
-    for (auto& text : environmentTexts)
-        envp.push_back (text.data());
-
-    envp.push_back (nullptr);
-
-    rlimit limit {};
-    const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                                    ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
-                                    : 65536;
+    const std::vector<juce::String> argumentList (arguments.begin(), arguments.end());
+    const ChildStart::Vectors vectors (program.getFullPathName(), argumentList, overrides);
+    const auto descriptorLimit = ChildStart::getDescriptorLimit();
+    const auto reportWrite = fds.report.getWriteEnd();
     const auto parentPid = ::getpid();
 
     const auto pid = ::fork();
@@ -216,7 +169,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
         // A session of its own (and so a group of its own, which stop() kills): no
         // controlling terminal for anything a page makes it start.
         if (::setsid() < 0 || ::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
-            failInChild (fds.reportWrite);
+            ChildStart::Report::failInChild (reportWrite, 0);
 
         // The thread that started us may have ended before the signal was armed.
         if (::getppid() != parentPid)
@@ -234,33 +187,26 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
             || ::dup2 (fds.nullDevice, STDOUT_FILENO) < 0
             || ::dup2 (fds.commandRead, helperCommandFd) < 0
             || ::dup2 (fds.eventWrite, helperEventFd) < 0)
-            failInChild (fds.reportWrite);
+            ChildStart::Report::failInChild (reportWrite, 0);
 
-        FileDescriptors::closeBetween (firstFreeFd, (unsigned) fds.reportWrite - 1, descriptorLimit);
-        FileDescriptors::closeBetween ((unsigned) fds.reportWrite + 1, ~0u, descriptorLimit);
+        FileDescriptors::closeBetween (firstFreeFd, (unsigned) reportWrite - 1, descriptorLimit);
+        FileDescriptors::closeBetween ((unsigned) reportWrite + 1, ~0u, descriptorLimit);
 
-        ::execve (argv.front(), argv.data(), envp.data());
-        failInChild (fds.reportWrite);
+        ::execve (vectors.getPath(), vectors.getArguments(), vectors.getEnvironment());
+        ChildStart::Report::failInChild (reportWrite, 0);
     }
 
     childPid = pid;
 
-    FileDescriptors::close (fds.reportWrite);
     FileDescriptors::close (fds.commandRead);
     FileDescriptors::close (fds.eventWrite);
 
-    int errorNumber = 0;
-    ssize_t received = 0;
-
-    do
-        received = ::read (fds.reportRead, &errorNumber, sizeof (errorNumber));
-    while (received < 0 && errno == EINTR);
-
-    if (received == (ssize_t) sizeof (errorNumber))
+    if (const auto failure = fds.report.waitForStart())
     {
         while (::waitpid (childPid, nullptr, 0) < 0 && errno == EINTR) {}
         childPid = -1;
-        return juce::Result::fail ("Could not start " + program.getFullPathName() + ": " + juce::String (std::strerror (errorNumber)));
+        return juce::Result::fail ("Could not start " + program.getFullPathName() + ": "
+                                   + juce::String (std::strerror (failure->errorNumber)));
     }
 
     commandFd = std::exchange (fds.commandWrite, -1);
@@ -431,9 +377,7 @@ bool WebViewProcess::waitForExit (int milliseconds)
     for (;;)
     {
         // Not reaped yet: its group id stays ours until the group has been killed.
-        siginfo_t info {};
-
-        if (::waitid (P_PID, (id_t) childPid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        if (ChildStart::lookWithoutReaping (childPid).has_value())
             return true;
 
         if (juce::Time::getMillisecondCounter() >= deadline)
