@@ -35,10 +35,29 @@ ChildProcessRunner::Result ZarvoPluginScannerProxy::run (const juce::String& pro
                                     temporaryFolder.getEnvironment(), workingFolder);
 }
 
-juce::String ZarvoPluginScannerProxy::getVersion()
+juce::String ZarvoPluginScannerProxy::getVersion (int timeoutMs)
+{
+    return getVersion (getExecutable(), timeoutMs);
+}
+
+juce::String ZarvoPluginScannerProxy::getVersion (const juce::String& program, int timeoutMs)
 {
     const juce::String arguments[] = { "--version" };
-    const auto result = run (arguments, [] { return false; });
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMs));
+    auto timedOut = false;
+
+    // Asked on the running thread only, which the run blocks.
+    const auto result = run (program, arguments, [deadline, &timedOut]
+    {
+        if (juce::Time::getMillisecondCounter() < deadline)
+            return false;
+
+        timedOut = true;
+        return true;
+    });
+
+    if (timedOut)
+        return "no answer from the scanner program within " + juce::String (timeoutMs / 1000.0, 1) + " seconds";
 
     return result.status == ChildProcessRunner::Result::ran ? result.output : juce::String ("Error");
 }
