@@ -4,6 +4,7 @@
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined (__SANITIZE_ADDRESS__)
@@ -75,7 +79,7 @@ int main (int argc, char** argv)
         return std::atoi (arg (2).c_str());
     }
 
-    if (mode == "hex")          // hex <head> [<body> <count>]: bytes given in hex, any of them; the body repeated
+    if (mode == "hex")          // hex <head> [<body> <count> [<tail>]]: bytes given in hex, any of them; the body repeated
     {
         const auto decode = [] (const std::string& hex)
         {
@@ -93,6 +97,7 @@ int main (int argc, char** argv)
         for (int i = std::atoi (arg (3).c_str()); --i >= 0;)
             text += body;
 
+        text += decode (arg (4));
         writeAll (STDOUT_FILENO, text);
         return 0;
     }
@@ -355,6 +360,55 @@ int main (int argc, char** argv)
         if (arg (1) == "hang")
             sleepForever();
 
+        return 0;
+    }
+
+    if (mode == "plant")        // writes a file into its working folder and that folder's parent, prints the folder
+    {
+        std::ofstream ("planted-by-child") << "x";
+        std::ofstream ("../planted-by-child") << "x";
+        char folder[PATH_MAX] = {};
+        writeAll (STDOUT_FILENO, ::getcwd (folder, sizeof (folder)) != nullptr ? folder : "?");
+        return 0;
+    }
+
+    if (mode == "open-tty")     // whether it can reach a controlling terminal
+    {
+        const auto fd = ::open ("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        writeAll (STDOUT_FILENO, fd >= 0 ? "terminal" : "no terminal");
+        return 0;
+    }
+
+    // in-terminal <mode> [subreaper]: becomes a session leader with a terminal of its own, then runs
+    // that mode through the runner; prints what it and its child found.
+    if (mode == "in-terminal")
+    {
+        // A process group leader (as the runner may make us) cannot start a session.
+        if (const auto pid = ::fork(); pid != 0)
+        {
+            int status = 0;
+            while (pid > 0 && ::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+            return pid > 0 && WIFEXITED (status) ? WEXITSTATUS (status) : 96;
+        }
+
+        if (arg (2) == "subreaper")
+            zarvo::ChildProcessRunner::setContainment (zarvo::ChildProcessRunner::Containment::subreaper);
+
+        ::setsid();
+        const auto master = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+
+        if (master < 0 || ::grantpt (master) != 0 || ::unlockpt (master) != 0)
+            return 98;
+
+        const auto terminal = ::open (::ptsname (master), O_RDWR | O_CLOEXEC);
+
+        if (terminal < 0 || ::ioctl (terminal, TIOCSCTTY, 0) != 0)
+            return 97;
+
+        const auto own = ::open ("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const std::vector<juce::String> childArgs { juce::String (arg (1)) };
+        const auto result = zarvo::ChildProcessRunner::run (juce::String (argv[0]), childArgs, [] { return false; }, 1);
+        writeAll (STDOUT_FILENO, std::string (own >= 0 ? "terminal" : "no terminal") + " / " + result.output.toStdString());
         return 0;
     }
 

@@ -489,6 +489,18 @@ TEST (ChildProcessRunner, BehavesTheSameInEitherContainment)
     }
 }
 
+// A plug-in once wrote onto the terminal the window program was started from.
+TEST (ChildProcessRunner, ChildHasNoControllingTerminal)
+{
+    for (const auto containment : containmentsOnThisSystem())
+    {
+        const auto run = runHelper ({ "in-terminal", "open-tty",
+                                      containment == ChildProcessRunner::Containment::subreaper ? "subreaper" : "namespace" });
+        EXPECT_EQ (run.exitCode, 0) << nameOf (containment);
+        EXPECT_EQ (run.output, "terminal / no terminal") << nameOf (containment);
+    }
+}
+
 TEST (ChildProcessRunner, TemporaryFoldersOfAKilledProgramGoAtTheNextStart)
 {
     zarvo::test::TemporaryFolder temp;

@@ -1,4 +1,5 @@
 #include "zarvo/scanner/ScannerChildAnswer.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,38 @@ TEST (ScannerChildAnswer, OneJudgeForBothFormats)
     // Exit codes that are no signal say nothing more.
     for (const auto code : { 1, 2, 128, 128 + 65, 259, -1 })
         EXPECT_TRUE (ScannerChildAnswer::describeExitCode (code).isEmpty()) << code;
+}
+
+// A plug-in once put a name of a megabyte into the list.
+TEST (ScannerChildAnswer, TextsOfAPluginAreBounded)
+{
+    const auto limit = ScannerChildAnswer::maximumFieldLength;
+    const auto head = hexOf ("<?xml version=\"1.0\"?><plugins><PLUGIN name=\"");
+    const auto tail = hexOf ("\" descriptiveName=\"" + juce::String::repeatedString ("d", limit + 88)
+                             + "\" manufacturer=\"" + juce::String::repeatedString ("m", limit + 1)
+                             + "\" version=\"" + juce::String::repeatedString ("v", limit)
+                             + "\" category=\"" + juce::String::repeatedString ("c", 2 * limit) + "\"/></plugins>");
+    const std::vector<juce::String> args { "hex", head, hexOf ("n"), "1048576", tail };
+
+    const zarvo::test::LogCapture log;
+    const auto run = ChildProcessRunner::run (ZARVO_TEST_CHILD, args, [] { return false; },
+                                              ChildProcessRunner::discardStandardError, {});
+    ASSERT_EQ (run.status, ChildProcessRunner::Result::ran);
+
+    const auto result = judge (run);
+    ASSERT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned) << result.getMessage().substring (0, 200);
+    const auto descriptions = result.getDescriptions();
+    ASSERT_EQ (descriptions.size(), 1u);
+
+    const auto& description = descriptions.front();
+    EXPECT_EQ (description.name, juce::String::repeatedString ("n", limit));
+    EXPECT_EQ (description.descriptiveName, juce::String::repeatedString ("d", limit));
+    EXPECT_EQ (description.manufacturerName, juce::String::repeatedString ("m", limit));
+    EXPECT_EQ (description.version, juce::String::repeatedString ("v", limit));
+    EXPECT_EQ (description.category, juce::String::repeatedString ("c", limit));
+
+    // One line for each text that was cut, none for the one that fitted.
+    EXPECT_EQ (log.countContaining ("VSTScanner: Cut the "), 4) << log.getLines().joinIntoString ("\n").substring (0, 2000);
+    EXPECT_EQ (log.countContaining ("Cut the name of a plug-in in " + scanned.getFullPathName() + " from 1048576 to 512 characters"), 1);
+    EXPECT_EQ (log.countContaining ("Cut the version"), 0);
 }

@@ -1,4 +1,5 @@
 #include "zarvo/data/ProgramVersion.h"
+#include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 #include "support/TemporaryFolder.h"
 
@@ -118,4 +119,29 @@ TEST (ZarvoPluginScannerProxy, ChildTemporaryFilesGoWithTheRun)
         EXPECT_TRUE (entry.isDirectory() && entry.getFile().getFileName().startsWith ("zarvo-scan-")) << entry.getFile().getFullPathName();
         EXPECT_EQ (entry.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
     }
+}
+
+// A hostile plug-in once deleted files in the window program's working folder and its parent.
+TEST (ZarvoPluginScannerProxy, ChildStartsInAFolderOfItsOwn)
+{
+    zarvo::test::TemporaryFolder temp;
+    const auto ours = temp.getFolder().getChildFile ("working");
+    ASSERT_TRUE (ours.createDirectory());
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ours.setAsCurrentWorkingDirectory();
+
+    const juce::String arguments[] = { "plant" };
+    const auto result = zarvo::ZarvoPluginScannerProxy::run (ZARVO_TEST_CHILD, arguments, never());
+    previous.setAsCurrentWorkingDirectory();
+
+    ASSERT_EQ (result.status, zarvo::ChildProcessRunner::Result::ran) << result.error;
+    const juce::File childFolder (result.output);
+
+    EXPECT_NE (childFolder, ours);
+    EXPECT_TRUE (childFolder.getParentDirectory().getFileName().startsWith (zarvo::PrivateTemporaryFolder::programFolderPrefix))
+        << result.output;
+    EXPECT_FALSE (childFolder.exists()) << "the run's folder goes with the run";
+    EXPECT_FALSE (ours.getChildFile ("planted-by-child").exists());
+    EXPECT_FALSE (temp.getFolder().getChildFile ("planted-by-child").exists());
 }

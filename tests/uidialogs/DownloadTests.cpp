@@ -330,6 +330,31 @@ TEST_F (DownloadDialogTest, AFolderThatCannotBeWrittenFailsWithoutAskingTheServe
     EXPECT_EQ (countRequests(), 0);
 }
 
+// The download thread reports at once while the window is still being shown on the message
+// thread: what the two share is made before the download starts.
+TEST_F (DownloadDialogTest, AFolderThatCannotBeWrittenFailsAtOnceEveryTime)
+{
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        outcome = {};
+        choosers.queueAnswer (folder / "does-not-exist");
+        Dialogs::showDownloadDialog (urlOf ("/Setup.exe"), {}, [this] (const juce::File& file, Dialogs::DownloadResult result)
+        {
+            ++outcome.calls;
+            outcome.file = file;
+            outcome.result = result;
+        });
+
+        ASSERT_TRUE (waitForOutcome()) << attempt;
+        EXPECT_EQ (outcome.calls, 1) << attempt;
+        EXPECT_EQ (outcome.result, Dialogs::DownloadResult::failed) << attempt;
+        ASSERT_TRUE (waitForNoWindow()) << attempt;
+    }
+
+    EXPECT_FALSE ((folder / "does-not-exist").exists());
+    EXPECT_EQ (countRequests(), 0);
+}
+
 TEST_F (DownloadDialogTest, CancelStopsTheDownloadRemovesItsDataAndReportsCancelled)
 {
     // The answer waits at the server's gate: the download is connected and running when

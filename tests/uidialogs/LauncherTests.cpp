@@ -3,6 +3,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
+#include "support/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,64 @@ TEST (LauncherProcess, AMissingOpenerIsAReadableFailure)
 
     EXPECT_FALSE (result.wasOk());
     EXPECT_TRUE (result.getErrorMessage().contains ("xdg-open is not installed")) << result.getErrorMessage();
+}
+
+//==============================================================================
+namespace
+{
+class LauncherReaping : public zarvo::test::WindowTest {};
+
+/** Alive or a zombie: anything but reaped. */
+bool processExists (int pid)
+{
+    return pid > 0 && juce::File ("/proc/" + juce::String (pid)).exists();
+}
+} // namespace
+
+// "Show Log File" on a machine without a handler once did nothing and left a defunct opener.
+TEST_F (LauncherReaping, EveryOpenerIsReapedAndAFailureShowsTheErrorBox)
+{
+    const struct { int exitCode; bool showsError; } cases[] = { { 0, false }, { 3, true }, { 0, false } };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto bin = folder / "bin";
+        const auto pidFile = folder / "opener.pid";
+        const auto file = folder / "shown.log";
+        ASSERT_TRUE (bin.createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("log"));
+
+        const auto opener = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + ".tmp'\n"
+                                             "mv '" + pidFile.getFullPathName() + ".tmp' '" + pidFile.getFullPathName() + "'\n"
+                                             "exit " + juce::String (c.exitCode) + "\n",
+                                             false, false, nullptr));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+
+        const zarvo::test::ScopedEnvironment path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
+        ASSERT_TRUE (Launcher::openFile (file).wasOk());
+
+        ASSERT_TRUE (zarvo::test::runMessagesUntil ([&] { return pidFile.existsAsFile(); })) << c.exitCode;
+        const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+
+        EXPECT_TRUE (zarvo::test::runMessagesUntil ([&] { return ! processExists (pid); }))
+            << "the opener " << pid << " that ended with " << c.exitCode << " was not reaped";
+
+        if (c.showsError)
+        {
+            auto* alert = zarvo::test::waitForModal<juce::AlertWindow>();
+            ASSERT_NE (alert, nullptr) << c.exitCode;
+            EXPECT_EQ (alert->getName(), "Error");
+            EXPECT_EQ (zarvo::test::getAlertMessage (*alert),
+                       "Cannot open \"" + file.getFullPathName() + "\": xdg-open ended with exit code " + juce::String (c.exitCode));
+        }
+        else
+        {
+            zarvo::test::runMessagesFor (3 * Launcher::ProcessStrategy::watchIntervalMs);
+            EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (zarvo::test::getTopModal()), nullptr) << c.exitCode;
+        }
+
+        zarvo::test::dismissAllModals();
+    }
 }

@@ -1,6 +1,7 @@
 #include "zarvo/scanner/ChildProcessRunner.h"
 
 #include "zarvo/scanner/FileDescriptors.h"
+#include "zarvo/system/ChildStart.h"
 
 #include "zarvo/data/OutsideText.h"
 
@@ -21,12 +22,9 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zarvo
 {
@@ -46,13 +44,7 @@ juce::String systemMessage (int errorNumber)
     child's dup2 calls onto 0, 1 and 2 can never overwrite one of them. */
 bool moveAboveStandardDescriptors (int& fd)
 {
-    if (fd > STDERR_FILENO)
-        return true;
-
-    const auto moved = ::fcntl (fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close (fd);
-    fd = moved;
-    return fd >= 0;
+    return ChildStart::liftAbove (fd, STDERR_FILENO + 1);
 }
 
 int openProcessDescriptor (pid_t pid)
@@ -68,24 +60,10 @@ juce::String decodeOutput (const char* data, size_t size)
 }
 
 //==============================================================================
-/** Code that runs in a starting child, which shares this process's memory on a stack of
-    our own. AddressSanitizer must not instrument it: it would mark parts of that stack in
-    the shared shadow memory and, before the calls that never return, look for a stack of
-    this process's threads that the child is not on (and say so on the child's output). */
-#if defined (__SANITIZE_ADDRESS__)
- #define ZARVO_CHILD_CODE __attribute__ ((no_sanitize_address))
-#else
- #define ZARVO_CHILD_CODE
-#endif
-
-//==============================================================================
-/** Why the child could not start, sent through a close-on-exec pipe before it gives up. */
+/** The stages at which a child may give up, sent through the start report. */
 struct StartFailure
 {
     enum Stage : int32_t { isolating = 1, executing = 2 };
-
-    int32_t stage = 0;
-    int32_t errorNumber = 0;
 };
 
 /** All a starting child reads. It shares this process's memory until it executes the
@@ -96,6 +74,7 @@ struct StartContext
     const char* path = nullptr;
     char* const* argv = nullptr;
     char* const* envp = nullptr;
+    const char* workingFolder = nullptr;   ///< the program's working folder; nullptr keeps ours
 
     int nullDevice = -1;
     int outputWrite = -1;
@@ -119,9 +98,7 @@ struct KernelSignalAction
 
 [[noreturn]] ZARVO_CHILD_CODE void failInChild (int reportFd, StartFailure::Stage stage)
 {
-    const StartFailure failure { stage, errno };
-    [[maybe_unused]] const auto written = ::write (reportFd, &failure, sizeof (failure));
-    ::_exit (127);
+    ChildStart::Report::failInChild (reportFd, stage);
 }
 
 /** True when the window program's end of the start report is closed: the process that
@@ -138,7 +115,9 @@ ZARVO_CHILD_CODE int startProgram (void* argument)
 {
     const auto& context = *static_cast<const StartContext*> (argument);
 
-    if (::setpgid (0, 0) != 0)
+    // A session of its own: no controlling terminal, so nothing the program loads can
+    // reach the terminal this program was started from; and a group of its own to kill.
+    if (::setsid() < 0)
         failInChild (context.reportWrite, StartFailure::isolating);
 
     // Die with the thread (or first process) that started us.
@@ -167,6 +146,9 @@ ZARVO_CHILD_CODE int startProgram (void* argument)
     if (::dup2 (context.nullDevice, STDIN_FILENO) < 0
         || ::dup2 (context.outputWrite, STDOUT_FILENO) < 0
         || ::dup2 (context.standardErrorTarget, STDERR_FILENO) < 0)
+        failInChild (context.reportWrite, StartFailure::isolating);
+
+    if (context.workingFolder != nullptr && ::chdir (context.workingFolder) != 0)
         failInChild (context.reportWrite, StartFailure::isolating);
 
     // Nothing but the three standard descriptors goes to the program: above all no
@@ -435,8 +417,6 @@ public:
         FileDescriptors::close (readEnd);
         FileDescriptors::close (writeEnd);
         FileDescriptors::close (nullDevice);
-        FileDescriptors::close (startReportRead);
-        FileDescriptors::close (startReportWrite);
         FileDescriptors::close (childDescriptor);
 
         if (processCreated)
@@ -452,7 +432,8 @@ public:
     Result run (const juce::String& executable,
                 std::span<const juce::String> arguments,
                 const std::function<bool()>& shouldCancel,
-                const juce::StringPairArray& environmentOverrides)
+                const juce::StringPairArray& environmentOverrides,
+                const juce::File& workingFolder)
     {
         if (! createPipes())
             return Result::failure ("Failed to create pipe");
@@ -462,7 +443,7 @@ public:
         if (nullDevice < 0 || ! moveAboveStandardDescriptors (nullDevice))
             return Result::failure ("Failed to create process: " + systemMessage (errno));
 
-        if (auto failure = startChild (executable, arguments, environmentOverrides))
+        if (auto failure = startChild (executable, arguments, environmentOverrides, workingFolder))
             return *failure;
 
         std::vector<char> collected;
@@ -482,7 +463,7 @@ public:
         auto exitCode = stillRunningExitCode;
 
         if (ending != Ending::cancelled)
-            hasChildEnded (exitCode);
+            exitCode = ChildStart::lookWithoutReaping (childPid).value_or (exitCode);
 
         return Result::success (decodeOutput (collected.data(), collected.size()), exitCode);
     }
@@ -503,37 +484,16 @@ private:
         if (! moveAboveStandardDescriptors (readEnd) || ! moveAboveStandardDescriptors (writeEnd))
             return false;
 
-        int report[2] = { -1, -1 };
-
-        if (::pipe2 (report, O_CLOEXEC) != 0)
-            return false;
-
-        startReportRead = report[0];
-        startReportWrite = report[1];
-
-        return moveAboveStandardDescriptors (startReportRead)
-            && moveAboveStandardDescriptors (startReportWrite)
+        return startReport.open (STDERR_FILENO + 1)
             && ::fcntl (readEnd, F_SETFL, ::fcntl (readEnd, F_GETFL) | O_NONBLOCK) == 0;
     }
 
     std::optional<Result> startChild (const juce::String& executable,
                                       std::span<const juce::String> arguments,
-                                      const juce::StringPairArray& environmentOverrides)
+                                      const juce::StringPairArray& environmentOverrides,
+                                      const juce::File& workingFolder)
     {
         containment = getContainment();
-
-        std::vector<std::string> argumentTexts;
-        argumentTexts.emplace_back (executable.toStdString());
-
-        for (const auto& argument : arguments)
-            argumentTexts.emplace_back (argument.toStdString());
-
-        std::vector<char*> argv;
-
-        for (auto& text : argumentTexts)
-            argv.push_back (text.data());
-
-        argv.push_back (nullptr);
 
         // Without a namespace, orphans of the run are told apart by this mark, which they
         // inherit. Every run carries it, since a namespace may fail to be made at any start.
@@ -543,45 +503,21 @@ private:
         auto overrides = environmentOverrides;
         overrides.set ("ZARVO_SCAN_RUN", juce::String (runId));
 
-        std::vector<std::string> environmentTexts;
-        std::vector<char*> envp;
+        const ChildStart::Vectors vectors (executable, arguments, overrides);
 
-        {
-            const auto& keys = overrides.getAllKeys();
-
-            for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-            {
-                const std::string text (*entry);
-                const auto name = juce::String (text.substr (0, text.find ('=')));
-
-                if (! keys.contains (name))
-                    environmentTexts.push_back (text);
-            }
-
-            for (const auto& key : keys)
-                environmentTexts.push_back ((key + "=" + overrides[key]).toStdString());
-
-            for (auto& text : environmentTexts)
-                envp.push_back (text.data());
-
-            envp.push_back (nullptr);
-        }
-
-        rlimit limit {};
-        const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                                        ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
-                                        : 65536;
+        const auto workingFolderPath = workingFolder.getFullPathName().toStdString();
 
         StartContext context;
-        context.path = argv.front();
-        context.argv = argv.data();
-        context.envp = envp.data();
+        context.path = vectors.getPath();
+        context.argv = vectors.getArguments();
+        context.envp = vectors.getEnvironment();
+        context.workingFolder = workingFolderPath.empty() ? nullptr : workingFolderPath.c_str();
         context.nullDevice = nullDevice;
         context.outputWrite = writeEnd;
         context.standardErrorTarget = options == mergeStandardError ? writeEnd : nullDevice;
-        context.reportRead = startReportRead;
-        context.reportWrite = startReportWrite;
-        context.descriptorLimit = descriptorLimit;
+        context.reportRead = startReport.getReadEnd();
+        context.reportWrite = startReport.getWriteEnd();
+        context.descriptorLimit = ChildStart::getDescriptorLimit();
 
         stacks.reset (new char[2 * stackSize]);
         context.programStackTop = alignedTop (stacks.get() + 2 * stackSize);
@@ -617,26 +553,16 @@ private:
         childDescriptor = openProcessDescriptor (childPid);
 
         FileDescriptors::close (writeEnd);
-        FileDescriptors::close (startReportWrite);
         FileDescriptors::close (nullDevice);
 
         // Ends when the program has executed (its copy is close-on-exec) and, with a
         // namespace, its first process has closed its copies; or brings the reason it failed.
-        StartFailure failure;
-        ssize_t received = 0;
-
-        do
-            received = ::read (startReportRead, &failure, sizeof (failure));
-        while (received < 0 && errno == EINTR);
-
-        FileDescriptors::close (startReportRead);
-
-        if (received == (ssize_t) sizeof (failure))
+        if (const auto failure = startReport.waitForStart())
         {
-            if (failure.stage == StartFailure::isolating)
-                return Result::failure ("Failed to assign process to job object: " + systemMessage (failure.errorNumber));
+            if (failure->stage == StartFailure::isolating)
+                return Result::failure ("Failed to assign process to job object: " + systemMessage (failure->errorNumber));
 
-            return Result::failure ("Failed to create process: " + systemMessage (failure.errorNumber));
+            return Result::failure ("Failed to create process: " + systemMessage (failure->errorNumber));
         }
 
         if (childDescriptor < 0)
@@ -763,19 +689,6 @@ private:
         }
     }
 
-    /** Looks at the child without reaping it, so its ids cannot be reused before it is killed. */
-    bool hasChildEnded (int& exitCode) const
-    {
-        siginfo_t info {};
-
-        if (::waitid (P_PID, (id_t) childPid, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 || info.si_pid == 0)
-            return false;
-
-        exitCode = info.si_code == CLD_EXITED ? info.si_status
-                                               : signalExitCodeBase + info.si_status;
-        return true;
-    }
-
     static constexpr size_t stackSize = 32 * 1024;
     static constexpr int readChunkSize = 65536;
 
@@ -785,8 +698,7 @@ private:
     int readEnd = -1;
     int writeEnd = -1;
     int nullDevice = -1;
-    int startReportRead = -1;
-    int startReportWrite = -1;
+    ChildStart::Report startReport;
     int childDescriptor = -1;
     pid_t childPid = -1;
     std::string runMark;
@@ -800,7 +712,8 @@ ChildProcessRunner::Result ChildProcessRunner::run (const juce::String& executab
                                                     std::span<const juce::String> arguments,
                                                     std::function<bool()> shouldCancel,
                                                     int32_t options,
-                                                    const juce::StringPairArray& environmentOverrides)
+                                                    const juce::StringPairArray& environmentOverrides,
+                                                    const juce::File& workingFolder)
 {
     jassert (shouldCancel != nullptr);
 
@@ -808,7 +721,7 @@ ChildProcessRunner::Result ChildProcessRunner::run (const juce::String& executab
         shouldCancel = [] { return false; };
 
     Impl impl (options);
-    return impl.run (executable, arguments, shouldCancel, environmentOverrides);
+    return impl.run (executable, arguments, shouldCancel, environmentOverrides, workingFolder);
 }
 
 } // namespace zarvo

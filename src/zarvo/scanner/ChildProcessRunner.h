@@ -11,7 +11,9 @@ namespace zarvo
 /** Runs one program as a child process, collects its standard output and its exit code.
 
     The child gets nothing of this process but its own end of the output pipe:
-    standard input reads /dev/null, every other descriptor is closed. Nothing the
+    standard input reads /dev/null, every other descriptor is closed. It runs in a session
+    of its own, so it has no controlling terminal (nothing it loads can reach the terminal
+    this program was started from). Nothing the
     child starts outlives the run, whatever it does (fork, a session of its own, a
     double fork, hanging), by one of two kinds of containment:
 
@@ -87,13 +89,16 @@ public:
         is asked at least every cancelCheckIntervalMs and must be cheap and thread-safe.
 
         environmentOverrides replaces or adds variables of this process's environment for the
-        child only. Output that is not valid UTF-8 has its bad sequences replaced by U+FFFD.
+        child only. The child starts in workingFolder (in this process's own working folder
+        when it is empty); a folder it cannot enter makes the run a failure. Output that is
+        not valid UTF-8 has its bad sequences replaced by U+FFFD.
     */
     static Result run (const juce::String& executable,
                        std::span<const juce::String> arguments,
                        std::function<bool()> shouldCancel,
                        int32_t options,
-                       const juce::StringPairArray& environmentOverrides = {});
+                       const juce::StringPairArray& environmentOverrides = {},
+                       const juce::File& workingFolder = {});
 
     /** The containment runs use: pidNamespace where this system allows it, else subreaper. */
     static Containment getContainment();

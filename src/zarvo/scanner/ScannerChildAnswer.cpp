@@ -29,18 +29,32 @@ FileScanResult ScannerChildAnswer::unreadableDocument (const juce::File& file, c
     return FileScanResult::failed (file, end, end - start, heading + quoted);
 }
 
-ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& element, const juce::String& scannedFile)
+ScannedPluginInfo ScannerChildAnswer::readPlugin (const juce::XmlElement& element, const juce::String& scannedFile,
+                                                  const juce::String& logPrefix)
 {
+    // A plug-in chooses these texts; the list, the table and the web service get no more
+    // of them than a real plug-in needs.
+    const auto text = [&] (const juce::String& attribute)
+    {
+        const auto value = element.getStringAttribute (attribute);
+
+        if (value.length() <= maximumFieldLength)
+            return value;
+
+        juce::Logger::writeToLog (logPrefix + "Cut the " + attribute + " of a plug-in in " + scannedFile + " from "
+                                  + juce::String (value.length()) + " to " + juce::String (maximumFieldLength) + " characters");
+        return value.substring (0, maximumFieldLength);
+    };
+
     ScannedPluginInfo info;
     info.file = scannedFile;
-    info.name = element.getStringAttribute ("name");
-    info.description = element.hasAttribute ("descriptiveName") ? element.getStringAttribute ("descriptiveName")
-                                                                  : info.name;
+    info.name = text ("name");
+    info.description = element.hasAttribute ("descriptiveName") ? text ("descriptiveName") : info.name;
     info.uniqueId = (int32_t) element.getStringAttribute ("uniqueId").getHexValue32();
-    info.version = element.getStringAttribute ("version");
-    info.manufacturer = element.getStringAttribute ("manufacturer");
+    info.version = text ("version");
+    info.manufacturer = text ("manufacturer");
     info.isInstrument = element.getBoolAttribute ("isInstrument", false);
-    info.category = element.getStringAttribute ("category");
+    info.category = text ("category");
     return info;
 }
 
@@ -129,7 +143,7 @@ FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const ju
 
     for (const auto* element : root->getChildIterator())
     {
-        const auto info = readPlugin (*element, path);
+        const auto info = readPlugin (*element, path, logPrefix);
 
         if (isVst3)
             juce::Logger::writeToLog (logPrefix + "Found plugin in " + path + ": " + OutsideText::head (info.name, 200) + " "

@@ -35,9 +35,15 @@ public:
     static FileScanResult unreadableDocument (const juce::File& file, const juce::String& document,
                                               const OutsideText::Xml& parsed, juce::Time start, const juce::String& logPrefix);
 
+    /** The most characters a text of a plug-in's element (name, descriptive name, version,
+        manufacturer, category) may hold: far more than any real plug-in writes. */
+    static constexpr int maximumFieldLength = 512;
+
     /** One plug-in element of the answer; the file is the one that was scanned, not the
-        element's own "file" attribute. */
-    static ScannedPluginInfo readPlugin (const juce::XmlElement& element, const juce::String& scannedFile);
+        element's own "file" attribute. A text longer than maximumFieldLength is cut to it,
+        with a log line under logPrefix. */
+    static ScannedPluginInfo readPlugin (const juce::XmlElement& element, const juce::String& scannedFile,
+                                         const juce::String& logPrefix);
 
     /** The prefix of the log lines of the format's scanner, e.g. "VSTScanner: ". */
     static juce::String getLogPrefix (PluginFormat::Type format);

@@ -25,15 +25,39 @@ ChildProcessRunner::Result ZarvoPluginScannerProxy::run (const juce::String& pro
 {
     const PrivateTemporaryFolder temporaryFolder;
 
+    // Never our own working folder: what a plug-in does with relative paths (or "..")
+    // must not reach the user's files. Without a folder of its own, the root folder.
+    const auto workingFolder = temporaryFolder.getFolder() != juce::File() ? temporaryFolder.getFolder()
+                                                                          : juce::File ("/");
+
     return ChildProcessRunner::run (program, arguments, std::move (shouldCancel),
                                     ChildProcessRunner::discardStandardError,
-                                    temporaryFolder.getEnvironment());
+                                    temporaryFolder.getEnvironment(), workingFolder);
 }
 
-juce::String ZarvoPluginScannerProxy::getVersion()
+juce::String ZarvoPluginScannerProxy::getVersion (int timeoutMs)
+{
+    return getVersion (getExecutable(), timeoutMs);
+}
+
+juce::String ZarvoPluginScannerProxy::getVersion (const juce::String& program, int timeoutMs)
 {
     const juce::String arguments[] = { "--version" };
-    const auto result = run (arguments, [] { return false; });
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMs));
+    auto timedOut = false;
+
+    // Asked on the running thread only, which the run blocks.
+    const auto result = run (program, arguments, [deadline, &timedOut]
+    {
+        if (juce::Time::getMillisecondCounter() < deadline)
+            return false;
+
+        timedOut = true;
+        return true;
+    });
+
+    if (timedOut)
+        return "no answer from the scanner program within " + juce::String (timeoutMs / 1000.0, 1) + " seconds";
 
     return result.status == ChildProcessRunner::Result::ran ? result.output : juce::String ("Error");
 }

@@ -20,7 +20,8 @@ public:
     static juce::String getExecutable();
 
     /** Runs the scanner program with the arguments; its standard error is not read.
-        The child gets a temporary folder of its own, removed when the run ends. */
+        The child gets a temporary folder of its own, removed when the run ends, and starts
+        in it as its working folder. */
     static ChildProcessRunner::Result run (std::span<const juce::String> arguments,
                                            std::function<bool()> shouldCancel);
 
@@ -29,9 +30,16 @@ public:
     static ChildProcessRunner::Result run (const juce::String& program, std::span<const juce::String> arguments,
                                            std::function<bool()> shouldCancel);
 
-    /** The program's version text with its line end, or "Error" when it cannot be run.
-        Blocks until the child ends. */
-    static juce::String getVersion();
+    /** How long getVersion waits for the program unless told otherwise. */
+    static constexpr int defaultVersionTimeoutMs = 5000;
+
+    /** The program's version text with its line end, "Error" when it cannot be run, or a
+        sentence saying that it did not answer within timeoutMs (it is then stopped).
+        Blocks until one of these. */
+    static juce::String getVersion (int timeoutMs = defaultVersionTimeoutMs);
+
+    /** As above, for a scanner program at the given path. */
+    static juce::String getVersion (const juce::String& program, int timeoutMs);
 };
 
 /** Scans one file of the format (VST3 or CLAP) through a run of the scanner program at the

@@ -21,6 +21,10 @@ DownloadDialogComponent::DownloadDialogComponent (const juce::URL& urlToDownload
     addAndMakeVisible (cancelButton);
 
     startTimerHz (10);
+
+    // Every guard the download thread uses is made here, before its thread runs: made
+    // there, the component's weak-reference master would be created on two threads at once.
+    safeThis = this;
     task = std::make_unique<FileDownloadTask> (url, targetFile, *this);
 }
 
@@ -55,10 +59,11 @@ void DownloadDialogComponent::progress (juce::URL::DownloadTask*, juce::int64 by
 
 void DownloadDialogComponent::finished (juce::URL::DownloadTask*, bool)
 {
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<DownloadDialogComponent> (this)]
+    // A copy of the guard made on the message thread; it is only read there.
+    juce::MessageManager::callAsync ([guard = safeThis]
     {
-        if (safeThis != nullptr)
-            safeThis->complete();
+        if (guard != nullptr)
+            guard->complete();
     });
 }
 

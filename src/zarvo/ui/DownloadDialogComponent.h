@@ -55,6 +55,10 @@ private:
     double downloadProgress = 0.0;
     std::atomic<double> reportedProgress { 0.0 };
 
+    // Made on the message thread before the download starts; the download thread only
+    // copies it.
+    juce::Component::SafePointer<DownloadDialogComponent> safeThis;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DownloadDialogComponent)
 };
 

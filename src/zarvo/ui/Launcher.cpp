@@ -1,9 +1,20 @@
 #include "zarvo/ui/Launcher.h"
 
-#include <atomic>
-#include <cstdlib>
+#include "zarvo/ui/Dialogs.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace zarvo
 {
@@ -111,16 +122,15 @@ Launcher::ScopedStrategy::~ScopedStrategy()
 
 //==============================================================================
 Launcher::ProcessStrategy::ProcessStrategy() = default;
-Launcher::ProcessStrategy::~ProcessStrategy() = default;
+
+Launcher::ProcessStrategy::~ProcessStrategy()
+{
+    // An opener still running (the user's application on its way) is left to finish.
+    stopTimer();
+}
 
 juce::Result Launcher::ProcessStrategy::start (const juce::StringArray& commandLine)
 {
-    // The opener forks the real application and ends; ended ones are reaped here so
-    // that they do not stay behind as zombies.
-    for (int i = started.size(); --i >= 0;)
-        if (! started.getUnchecked (i)->isRunning())
-            started.remove (i);
-
     if (commandLine.isEmpty())
         return juce::Result::fail ("Nothing to start");
 
@@ -131,16 +141,81 @@ juce::Result Launcher::ProcessStrategy::start (const juce::StringArray& commandL
         return juce::Result::fail ("Cannot open \"" + commandLine[commandLine.size() - 1] + "\": "
                                    + commandLine[0] + " is not installed");
 
-    auto arguments = commandLine;
-    arguments.set (0, program.getFullPathName());
+    std::vector<std::string> texts { program.getFullPathName().toStdString() };
 
-    auto process = std::make_unique<juce::ChildProcess>();
+    for (int i = 1; i < commandLine.size(); ++i)
+        texts.push_back (commandLine[i].toStdString());
 
-    if (! process->start (arguments, 0))
-        return juce::Result::fail ("Cannot start " + commandLine[0]);
+    std::vector<char*> argv;
 
-    started.add (process.release());
+    for (auto& text : texts)
+        argv.push_back (text.data());
+
+    argv.push_back (nullptr);
+
+    // Its output goes nowhere, and no descriptor of ours reaches it; signals are as a
+    // freshly started program expects them.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none, all;
+    sigemptyset (&none);
+    sigfillset (&all);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setsigdefault (&attributes, &all);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const auto error = ::posix_spawn (&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (error != 0)
+        return juce::Result::fail ("Cannot start " + commandLine[0] + ": " + juce::String (std::strerror (error)));
+
+    started.push_back ({ (int) pid, commandLine[0], commandLine[commandLine.size() - 1] });
+    startTimer (watchIntervalMs);
     return juce::Result::ok();
+}
+
+void Launcher::ProcessStrategy::timerCallback()
+{
+    reapEnded();
+
+    if (started.empty())
+        stopTimer();
+}
+
+void Launcher::ProcessStrategy::reapEnded()
+{
+    for (auto it = started.begin(); it != started.end();)
+    {
+        int status = 0;
+        const auto reaped = ::waitpid ((pid_t) it->pid, &status, WNOHANG);
+
+        if (reaped == 0 || (reaped < 0 && errno == EINTR))
+        {
+            ++it;
+            continue;
+        }
+
+        const auto launched = *it;
+        it = started.erase (it);
+
+        if (reaped < 0 || (WIFEXITED (status) && WEXITSTATUS (status) == 0))
+            continue;
+
+        const auto how = WIFEXITED (status) ? "ended with exit code " + juce::String (WEXITSTATUS (status))
+                                            : "was ended by signal " + juce::String (WTERMSIG (status));
+        Dialogs::showErrorMessage ("Cannot open \"" + launched.argument + "\": " + launched.program + " " + how);
+    }
 }
 
 //==============================================================================

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <memory>
+#include <vector>
 
 namespace zarvo
 {
@@ -62,8 +63,12 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedStrategy)
     };
 
-    /** Starts the process for real; its children are reaped as later launches come. */
-    class ProcessStrategy final : public Strategy
+    /** Starts the process for real, without a shell and with nothing of this process but
+        its environment. Each process is reaped as soon as it ends (watched on the message
+        thread), and one that ends with a failure (the opener found no application, or the
+        application failed) shows the error box of a failed launch. */
+    class ProcessStrategy final : public Strategy,
+                                  private juce::Timer
     {
     public:
         ProcessStrategy();
@@ -71,8 +76,21 @@ public:
 
         juce::Result start (const juce::StringArray& commandLine) override;
 
+        /** How often the started processes are looked at while any of them runs. */
+        static constexpr int watchIntervalMs = 100;
+
     private:
-        juce::OwnedArray<juce::ChildProcess> started;
+        struct Started
+        {
+            int pid = -1;
+            juce::String program;
+            juce::String argument;
+        };
+
+        void timerCallback() override;
+        void reapEnded();
+
+        std::vector<Started> started;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessStrategy)
     };

@@ -470,30 +470,9 @@ void PluginViewComponent::setScannerProgram (const juce::String& program)
     scannerProgram = program;
 }
 
-juce::String PluginViewComponent::readScannerVersion (const juce::String& program, int timeoutMs)
-{
-    const juce::String arguments[] = { "--version" };
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMs));
-    auto timedOut = std::make_shared<std::atomic<bool>> (false);
-
-    const auto result = ZarvoPluginScannerProxy::run (program, arguments, [deadline, timedOut]
-    {
-        if (juce::Time::getMillisecondCounter() < deadline)
-            return false;
-
-        timedOut->store (true);
-        return true;
-    });
-
-    if (timedOut->load())
-        return "no answer from the scanner program within " + juce::String (timeoutMs / 1000.0, 1) + " seconds";
-
-    return result.status == ChildProcessRunner::Result::ran ? result.output : juce::String ("Error");
-}
-
 void PluginViewComponent::showAbout()
 {
-    const auto version = readScannerVersion (scannerProgram, scannerVersionTimeoutMs);
+    const auto version = ZarvoPluginScannerProxy::getVersion (scannerProgram, scannerVersionTimeoutMs);
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About Plivenna",
                                             "ZarvoPluginScanner version: " + version, "OK", nullptr, nullptr);

@@ -87,10 +87,6 @@ public:
     /** How long "About..." waits for the scanner program to print its version. */
     static constexpr int scannerVersionTimeoutMs = 5000;
 
-    /** The version text of the scanner program at `program`, "Error" when it cannot be run,
-        or a sentence saying that it did not answer within `timeoutMs`. Blocks until then. */
-    static juce::String readScannerVersion (const juce::String& program, int timeoutMs);
-
     /** The scanner program that "About..." asks; by default the one beside this program. */
     void setScannerProgram (const juce::String& program);
 

@@ -1,11 +1,13 @@
 #include "zarvo/ui/WebViewProcess.h"
 
 #include "zarvo/scanner/FileDescriptors.h"
+#include "zarvo/system/ChildStart.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,13 +15,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zarvo
 {
@@ -34,13 +34,7 @@ constexpr int firstFreeFd = 5;
 /** Moves a descriptor out of the range the child's dup2 calls write to. */
 bool moveAboveHelperDescriptors (int& fd)
 {
-    if (fd >= firstFreeFd)
-        return true;
-
-    const auto moved = ::fcntl (fd, F_DUPFD_CLOEXEC, firstFreeFd);
-    ::close (fd);
-    fd = moved;
-    return fd >= 0;
+    return ChildStart::liftAbove (fd, firstFreeFd);
 }
 
 bool makePipe (int& readEnd, int& writeEnd)
@@ -75,22 +69,49 @@ bool setNonBlocking (int fd)
     return flags >= 0 && ::fcntl (fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-[[noreturn]] void failInChild (int reportFd)
+/** True when the helper would find a session bus: its address is set, or the user's
+    runtime folder holds the bus's socket (where GLib looks next). */
+bool hasSessionBus()
 {
-    const int errorNumber = errno;
-    [[maybe_unused]] const auto written = ::write (reportFd, &errorNumber, sizeof (errorNumber));
-    ::_exit (127);
+    if (const auto* address = std::getenv ("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != 0)
+        return true;
+
+    const auto* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    struct stat info {};
+
+    return runtime != nullptr && *runtime != 0
+        && ::stat ((std::string (runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK (info.st_mode);
+}
+
+/** What the helper's environment changes from ours. Without a session bus, GLib in the
+    helper would start one through the display (dbus-launch) and GTK's accessibility
+    bridge would have it start an accessibility bus and its registry: four daemons that
+    outlive this program, a new set at every start. So the helper then gets a bus address
+    that cannot be reached (nothing is started for it) and no accessibility bridge, which
+    would have no bus to use. */
+juce::StringPairArray helperEnvironment()
+{
+    juce::StringPairArray overrides;
+
+    if (! hasSessionBus())
+    {
+        overrides.set ("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        overrides.set ("NO_AT_BRIDGE", "1");
+        overrides.set ("GTK_A11Y", "none");
+    }
+
+    return overrides;
 }
 
 /** Closes every descriptor of a failed start on the way out. */
 struct StartDescriptors
 {
-    int commandRead = -1, commandWrite = -1, eventRead = -1, eventWrite = -1;
-    int reportRead = -1, reportWrite = -1, nullDevice = -1;
+    int commandRead = -1, commandWrite = -1, eventRead = -1, eventWrite = -1, nullDevice = -1;
+    ChildStart::Report report;
 
     ~StartDescriptors()
     {
-        for (auto* fd : { &commandRead, &commandWrite, &eventRead, &eventWrite, &reportRead, &reportWrite, &nullDevice })
+        for (auto* fd : { &commandRead, &commandWrite, &eventRead, &eventWrite, &nullDevice })
             FileDescriptors::close (*fd);
     }
 };
@@ -101,10 +122,14 @@ WebViewProcess::WebViewProcess() : self (std::make_shared<WebViewProcess*> (this
 
 WebViewProcess::~WebViewProcess()
 {
+    // A callback of the message loop, or readEvents below us on the stack, sees that this
+    // object has gone before it touches it again.
+    *self = nullptr;
     stop();
 }
 
-juce::Result WebViewProcess::start (const juce::File& program, const juce::StringArray& arguments)
+juce::Result WebViewProcess::start (const juce::File& program, const juce::StringArray& arguments,
+                                    const juce::StringPairArray& environmentOverrides)
 {
     jassert (childPid < 0);
 
@@ -115,7 +140,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     if (! makeCommandSocket (fds.commandRead, fds.commandWrite)
         || ! makePipe (fds.eventRead, fds.eventWrite)
-        || ! makePipe (fds.reportRead, fds.reportWrite))
+        || ! fds.report.open (firstFreeFd))
         return juce::Result::fail ("Could not create the pipes: " + juce::String (std::strerror (errno)));
 
     fds.nullDevice = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
@@ -125,23 +150,13 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     // Between fork and exec the child may only make system calls: another thread may
     // hold a lock it would inherit. Everything it needs is prepared here.
-    std::vector<std::string> argumentTexts;
-    argumentTexts.push_back (program.getFullPathName().toStdString());
+    auto overrides = helperEnvironment();
+    overrides.addArray (environmentOverrides);
 
-    for (const auto& argument : arguments)
-        argumentTexts.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& text : argumentTexts)
-        argv.push_back (text.data());
-
-    argv.push_back (nullptr);
-
-    rlimit limit {};
-    const int descriptorLimit = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                                    ? (int) juce::jmin<rlim_t> (limit.rlim_cur, 1 << 20)
-                                    : 65536;
+    const std::vector<juce::String> argumentList (arguments.begin(), arguments.end());
+    const ChildStart::Vectors vectors (program.getFullPathName(), argumentList, overrides);
+    const auto descriptorLimit = ChildStart::getDescriptorLimit();
+    const auto reportWrite = fds.report.getWriteEnd();
     const auto parentPid = ::getpid();
 
     const auto pid = ::fork();
@@ -151,8 +166,10 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
 
     if (pid == 0)
     {
-        if (::setpgid (0, 0) != 0 || ::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
-            failInChild (fds.reportWrite);
+        // A session of its own (and so a group of its own, which stop() kills): no
+        // controlling terminal for anything a page makes it start.
+        if (::setsid() < 0 || ::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+            ChildStart::Report::failInChild (reportWrite, 0);
 
         // The thread that started us may have ended before the signal was armed.
         if (::getppid() != parentPid)
@@ -170,34 +187,26 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
             || ::dup2 (fds.nullDevice, STDOUT_FILENO) < 0
             || ::dup2 (fds.commandRead, helperCommandFd) < 0
             || ::dup2 (fds.eventWrite, helperEventFd) < 0)
-            failInChild (fds.reportWrite);
+            ChildStart::Report::failInChild (reportWrite, 0);
 
-        FileDescriptors::closeBetween (firstFreeFd, (unsigned) fds.reportWrite - 1, descriptorLimit);
-        FileDescriptors::closeBetween ((unsigned) fds.reportWrite + 1, ~0u, descriptorLimit);
+        FileDescriptors::closeBetween (firstFreeFd, (unsigned) reportWrite - 1, descriptorLimit);
+        FileDescriptors::closeBetween ((unsigned) reportWrite + 1, ~0u, descriptorLimit);
 
-        ::execve (argv.front(), argv.data(), environ);
-        failInChild (fds.reportWrite);
+        ::execve (vectors.getPath(), vectors.getArguments(), vectors.getEnvironment());
+        ChildStart::Report::failInChild (reportWrite, 0);
     }
 
     childPid = pid;
-    ::setpgid (childPid, childPid);
 
-    FileDescriptors::close (fds.reportWrite);
     FileDescriptors::close (fds.commandRead);
     FileDescriptors::close (fds.eventWrite);
 
-    int errorNumber = 0;
-    ssize_t received = 0;
-
-    do
-        received = ::read (fds.reportRead, &errorNumber, sizeof (errorNumber));
-    while (received < 0 && errno == EINTR);
-
-    if (received == (ssize_t) sizeof (errorNumber))
+    if (const auto failure = fds.report.waitForStart())
     {
         while (::waitpid (childPid, nullptr, 0) < 0 && errno == EINTR) {}
         childPid = -1;
-        return juce::Result::fail ("Could not start " + program.getFullPathName() + ": " + juce::String (std::strerror (errorNumber)));
+        return juce::Result::fail ("Could not start " + program.getFullPathName() + ": "
+                                   + juce::String (std::strerror (failure->errorNumber)));
     }
 
     commandFd = std::exchange (fds.commandWrite, -1);
@@ -208,7 +217,7 @@ juce::Result WebViewProcess::start (const juce::File& program, const juce::Strin
     std::weak_ptr<WebViewProcess*> weakSelf = self;
     juce::LinuxEventLoop::registerFdCallback (eventFd, [weakSelf] (int)
     {
-        if (auto owner = weakSelf.lock())
+        if (auto owner = weakSelf.lock(); owner != nullptr && *owner != nullptr)
             (*owner)->readEvents();
     }, POLLIN);
     watchingEvents = true;
@@ -276,14 +285,15 @@ void WebViewProcess::watchCommandPipe (bool shouldWatch)
     std::weak_ptr<WebViewProcess*> weakSelf = self;
     juce::LinuxEventLoop::registerFdCallback (commandFd, [weakSelf] (int)
     {
-        if (auto owner = weakSelf.lock())
+        if (auto owner = weakSelf.lock(); owner != nullptr && *owner != nullptr)
             (*owner)->flushCommands();
     }, POLLOUT);
 }
 
 void WebViewProcess::readEvents()
 {
-    std::weak_ptr<WebViewProcess*> weakSelf = self;
+    // Cleared by the destructor: onMessage may destroy this object.
+    const auto alive = self;
     char buffer[16384];
 
     for (;;)
@@ -317,10 +327,12 @@ void WebViewProcess::readEvents()
                 return;
             }
 
-            if (onMessage != nullptr)
-                onMessage (*message);
+            // A copy: the owner may replace or destroy the original (with this object)
+            // while it runs.
+            if (const auto callback = onMessage; callback != nullptr)
+                callback (*message);
 
-            if (weakSelf.expired() || ended)
+            if (*alive == nullptr || ended)
                 return;
         }
 
@@ -339,8 +351,9 @@ void WebViewProcess::endWith (const juce::String& reason)
 
     stop (0);
 
-    if (onEnded != nullptr)
-        onEnded (reason);
+    // A copy, as above: it may destroy this object. Nothing of it is touched afterwards.
+    if (const auto callback = onEnded; callback != nullptr)
+        callback (reason);
 }
 
 void WebViewProcess::closePipes()
@@ -364,9 +377,7 @@ bool WebViewProcess::waitForExit (int milliseconds)
     for (;;)
     {
         // Not reaped yet: its group id stays ours until the group has been killed.
-        siginfo_t info {};
-
-        if (::waitid (P_PID, (id_t) childPid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        if (ChildStart::lookWithoutReaping (childPid).has_value())
             return true;
 
         if (juce::Time::getMillisecondCounter() >= deadline)
