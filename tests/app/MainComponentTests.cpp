@@ -10,9 +10,9 @@
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
 
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/LoginComponent.h"
-#include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/system/Launcher.h"
+#include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
 #include "zarvo/web/RestRequest.h"
 
 #include "InstanceLock.h"

@@ -8,7 +8,7 @@
 
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/LoginComponent.h"
+#include "zarvo/ui/login/LoginComponent.h"
 
 #include <map>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "zarvo/ui/NavigationAllowList.h"
+#include "zarvo/ui/browser/NavigationAllowList.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <gtest/gtest.h>

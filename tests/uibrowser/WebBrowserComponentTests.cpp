@@ -1,4 +1,4 @@
-#include "zarvo/ui/WebBrowserComponent.h"
+#include "zarvo/ui/browser/WebBrowserComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include "ServerProcess.h"

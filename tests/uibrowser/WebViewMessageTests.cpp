@@ -1,4 +1,4 @@
-#include "zarvo/ui/WebViewMessage.h"
+#include "zarvo/ui/browser/WebViewMessage.h"
 
 #include <gtest/gtest.h>
 

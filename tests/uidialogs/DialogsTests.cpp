@@ -1,5 +1,5 @@
-#include "zarvo/ui/Dialogs.h"
-#include "zarvo/ui/LogViewerComponent.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
+#include "zarvo/ui/report/LogViewerComponent.h"
 
 #include "support/Display.h"
 #include "support/WindowDriver.h"

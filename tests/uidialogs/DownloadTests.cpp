@@ -1,6 +1,6 @@
-#include "zarvo/ui/Dialogs.h"
-#include "zarvo/ui/DownloadDialogComponent.h"
-#include "zarvo/ui/FileDownloadTask.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
+#include "zarvo/ui/dialogs/DownloadDialogComponent.h"
+#include "zarvo/ui/dialogs/FileDownloadTask.h"
 
 #include "ServerProcess.h"
 #include "support/Display.h"

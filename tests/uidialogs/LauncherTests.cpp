@@ -1,4 +1,4 @@
-#include "zarvo/ui/Launcher.h"
+#include "zarvo/system/Launcher.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "zarvo/ui/PathListComponent.h"
+#include "zarvo/ui/settings/PathListComponent.h"
 
 #include "support/ScriptedChoosers.h"
 #include "support/TemporaryFolder.h"

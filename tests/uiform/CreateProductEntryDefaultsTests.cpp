@@ -1,4 +1,4 @@
-#include "zarvo/ui/CreateProductEntryDefaults.h"
+#include "zarvo/ui/entryform/CreateProductEntryDefaults.h"
 
 #include <gtest/gtest.h>
 

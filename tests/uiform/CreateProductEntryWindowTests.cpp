@@ -4,7 +4,7 @@
 #include "support/WindowTest.h"
 #include "support/WindowDriver.h"
 
-#include "zarvo/ui/Dialogs.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
 
 #include <gtest/gtest.h>
 

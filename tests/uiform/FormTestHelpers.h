@@ -4,7 +4,7 @@
 
 #include "zarvo/data/Settings.h"
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/CreateProductEntryComponent.h"
+#include "zarvo/ui/entryform/CreateProductEntryComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "UiTestHelpers.h"
 
-#include "zarvo/ui/ComponentStack.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
 
 using zarvo::ComponentStack;
 using namespace zarvo::test;

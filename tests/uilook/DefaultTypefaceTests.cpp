@@ -1,6 +1,6 @@
 #include "UiTestHelpers.h"
 
-#include "zarvo/ui/DefaultTypeface.h"
+#include "zarvo/ui/widgets/DefaultTypeface.h"
 
 #include <limits>
 

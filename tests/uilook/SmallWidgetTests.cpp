@@ -1,8 +1,8 @@
 #include "UiTestHelpers.h"
 
-#include "zarvo/ui/BadgeButton.h"
-#include "zarvo/ui/CancelButton.h"
-#include "zarvo/ui/ClearableTextEditor.h"
+#include "zarvo/ui/widgets/BadgeButton.h"
+#include "zarvo/ui/widgets/CancelButton.h"
+#include "zarvo/ui/widgets/ClearableTextEditor.h"
 
 using zarvo::BadgeButton;
 using zarvo::CancelButton;

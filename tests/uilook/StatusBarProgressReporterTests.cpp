@@ -1,6 +1,6 @@
 #include "UiTestHelpers.h"
 
-#include "zarvo/ui/StatusBarProgressReporter.h"
+#include "zarvo/ui/widgets/StatusBarProgressReporter.h"
 
 using zarvo::StatusBarProgressReporter;
 using namespace zarvo::test;

@@ -1,6 +1,6 @@
 #include "UiTestHelpers.h"
 
-#include "zarvo/ui/TwoColumnLayout.h"
+#include "zarvo/ui/widgets/TwoColumnLayout.h"
 
 using zarvo::TwoColumnLayout;
 using namespace zarvo::test;

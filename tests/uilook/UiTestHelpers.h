@@ -3,7 +3,7 @@
 #include "RecordingContext.h"
 #include "support/Display.h"
 
-#include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
 
 #include <gtest/gtest.h>
 

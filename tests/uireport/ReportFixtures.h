@@ -6,7 +6,7 @@
 
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/ScanReport.h"
-#include "zarvo/ui/Launcher.h"
+#include "zarvo/system/Launcher.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "ReportFixtures.h"
 #include "support/TemporaryFolder.h"
 
-#include "zarvo/ui/PluginChangesComponent.h"
-#include "zarvo/ui/PluginChangesTableModel.h"
-#include "zarvo/ui/PluginErrorsComponent.h"
-#include "zarvo/ui/PluginErrorsTableModel.h"
+#include "zarvo/ui/report/PluginChangesComponent.h"
+#include "zarvo/ui/report/PluginChangesTableModel.h"
+#include "zarvo/ui/report/PluginErrorsComponent.h"
+#include "zarvo/ui/report/PluginErrorsTableModel.h"
 
 #include <gtest/gtest.h>
 

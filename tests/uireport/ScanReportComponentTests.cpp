@@ -6,12 +6,12 @@
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
 
-#include "zarvo/ui/BadgeButton.h"
-#include "zarvo/ui/LookAndFeel.h"
-#include "zarvo/ui/PluginChangesComponent.h"
-#include "zarvo/ui/PluginErrorsComponent.h"
-#include "zarvo/ui/ScanLog.h"
-#include "zarvo/ui/ScanReportComponent.h"
+#include "zarvo/ui/widgets/BadgeButton.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
+#include "zarvo/ui/report/PluginChangesComponent.h"
+#include "zarvo/ui/report/PluginErrorsComponent.h"
+#include "zarvo/ui/report/ScanLog.h"
+#include "zarvo/ui/report/ScanReportComponent.h"
 
 #include <gtest/gtest.h>
 

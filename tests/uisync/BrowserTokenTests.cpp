@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
 #include "zarvo/data/Config.h"
-#include "zarvo/ui/WebBrowserComponent.h"
+#include "zarvo/ui/browser/WebBrowserComponent.h"
 
 #include <gtest/gtest.h>
 

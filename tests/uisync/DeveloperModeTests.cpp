@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
-#include "zarvo/ui/CreateProductEntryComponent.h"
-#include "zarvo/ui/DeveloperModeComponent.h"
+#include "zarvo/ui/entryform/CreateProductEntryComponent.h"
+#include "zarvo/ui/view/DeveloperModeComponent.h"
 
 #include "support/ChangeCounter.h"
 

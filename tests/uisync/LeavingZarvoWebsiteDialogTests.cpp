@@ -3,8 +3,8 @@
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
 
-#include "zarvo/ui/Dialogs.h"
-#include "zarvo/ui/LeavingZarvoWebsiteDialog.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
+#include "zarvo/ui/browser/LeavingZarvoWebsiteDialog.h"
 
 #include <gtest/gtest.h>
 

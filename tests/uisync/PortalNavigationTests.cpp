@@ -1,4 +1,4 @@
-#include "zarvo/ui/PortalNavigation.h"
+#include "zarvo/ui/browser/PortalNavigation.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "zarvo/ui/ReportSystemInformation.h"
+#include "zarvo/ui/view/ReportSystemInformation.h"
 #include "zarvo/web/SystemInformation.h"
 
 #include "support/WindowTest.h"

@@ -1,6 +1,6 @@
 #include "ViewFixture.h"
 
-#include "zarvo/ui/LeavingZarvoWebsiteDialog.h"
+#include "zarvo/ui/browser/LeavingZarvoWebsiteDialog.h"
 #include "zarvo/web/SystemInformation.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "zarvo/data/Settings.h"
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/Launcher.h"
+#include "zarvo/system/Launcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -8,9 +8,9 @@
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
 
-#include "zarvo/ui/ComponentStack.h"
-#include "zarvo/ui/PluginListComponent.h"
-#include "zarvo/ui/PluginViewComponent.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
+#include "zarvo/ui/table/PluginListComponent.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarvo/ui/PluginTableModel.h"
+#include "zarvo/ui/table/PluginTableModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "support/ChangeCounter.h"
 
-#include "zarvo/ui/MenuItemWithCount.h"
+#include "zarvo/ui/table/MenuItemWithCount.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -4,7 +4,7 @@
 #include "support/WindowDriver.h"
 
 #include "zarvo/data/WebImageCache.h"
-#include "zarvo/ui/LogoCellComponent.h"
+#include "zarvo/ui/table/LogoCellComponent.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -1,6 +1,6 @@
 #include "TableViewTestSupport.h"
 
-#include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -3,9 +3,9 @@
 #include "support/ChangeCounter.h"
 #include "support/Display.h"
 
-#include "zarvo/ui/LogoCellComponent.h"
-#include "zarvo/ui/SelectionColumnComponent.h"
-#include "zarvo/ui/StatusColumnComponent.h"
+#include "zarvo/ui/table/LogoCellComponent.h"
+#include "zarvo/ui/table/SelectionColumnComponent.h"
+#include "zarvo/ui/table/StatusColumnComponent.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -3,8 +3,8 @@
 #include "support/Display.h"
 #include "support/WindowDriver.h"
 
-#include "zarvo/ui/LogoCellComponent.h"
-#include "zarvo/ui/StatusColumnComponent.h"
+#include "zarvo/ui/table/LogoCellComponent.h"
+#include "zarvo/ui/table/StatusColumnComponent.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

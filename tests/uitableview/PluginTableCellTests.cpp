@@ -3,13 +3,13 @@
 #include "support/ChangeCounter.h"
 #include "support/Display.h"
 
-#include "zarvo/ui/InfoTipComponent.h"
-#include "zarvo/ui/LogoCellComponent.h"
-#include "zarvo/ui/LookAndFeel.h"
-#include "zarvo/ui/MenuItemWithCount.h"
-#include "zarvo/ui/SelectionColumnComponent.h"
-#include "zarvo/ui/StatusColumnComponent.h"
-#include "zarvo/ui/TableHeaderCallbackListener.h"
+#include "zarvo/ui/widgets/InfoTipComponent.h"
+#include "zarvo/ui/table/LogoCellComponent.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
+#include "zarvo/ui/table/MenuItemWithCount.h"
+#include "zarvo/ui/table/SelectionColumnComponent.h"
+#include "zarvo/ui/table/StatusColumnComponent.h"
+#include "zarvo/ui/table/TableHeaderCallbackListener.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -4,7 +4,7 @@
 #include "uitable/TableTestSupport.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/PluginListComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
 
 #include <gtest/gtest.h>
 

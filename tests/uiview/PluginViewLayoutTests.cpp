@@ -2,8 +2,8 @@
 
 #include "ViewTestHelpers.h"
 
-#include "zarvo/ui/LeftSideComponent.h"
-#include "zarvo/ui/PluginListComponent.h"
+#include "zarvo/ui/view/LeftSideComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "support/ChangeCounter.h"
 
-#include "zarvo/ui/LeftSideComponent.h"
-#include "zarvo/ui/PluginListComponent.h"
-#include "zarvo/ui/SettingsComponent.h"
+#include "zarvo/ui/view/LeftSideComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
+#include "zarvo/ui/settings/SettingsComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "ViewTestHelpers.h"
 
-#include "zarvo/ui/LeftSideComponent.h"
-#include "zarvo/ui/PluginErrorsComponent.h"
-#include "zarvo/ui/PluginListComponent.h"
-#include "zarvo/ui/ScanReportComponent.h"
+#include "zarvo/ui/view/LeftSideComponent.h"
+#include "zarvo/ui/report/PluginErrorsComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
+#include "zarvo/ui/report/ScanReportComponent.h"
 
 #include <gtest/gtest.h>
 

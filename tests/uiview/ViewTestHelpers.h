@@ -9,9 +9,9 @@
 #include "support/WindowTest.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/ComponentStack.h"
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/PluginViewComponent.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
+#include "zarvo/system/Launcher.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

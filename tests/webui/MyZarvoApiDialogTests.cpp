@@ -1,4 +1,4 @@
-#include "zarvo/web/MyZarvoApiDialog.h"
+#include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
 
 #include "ServerProcess.h"
 #include "support/Display.h"

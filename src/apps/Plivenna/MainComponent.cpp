@@ -2,11 +2,11 @@
 
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/Version.h"
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/LoginComponent.h"
-#include "zarvo/ui/LookAndFeel.h"
-#include "zarvo/ui/NavigationAllowList.h"
-#include "zarvo/ui/PluginViewComponent.h"
+#include "zarvo/system/Launcher.h"
+#include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
+#include "zarvo/ui/browser/NavigationAllowList.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
 
 namespace
 {

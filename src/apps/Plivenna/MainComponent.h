@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/ComponentStack.h"
-#include "zarvo/ui/Dialogs.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <functional>

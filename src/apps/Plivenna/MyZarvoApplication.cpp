@@ -2,7 +2,7 @@
 #include "MainComponent.h"
 
 #include "zarvo/data/ProgramVersion.h"
-#include "zarvo/web/MyZarvoApiDialog.h"
+#include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
 
 #include <iostream>
 

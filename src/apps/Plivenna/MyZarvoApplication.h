@@ -3,7 +3,7 @@
 #include "InstanceLock.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

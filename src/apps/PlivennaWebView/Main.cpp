@@ -3,7 +3,7 @@
 
 #include "WebViewHost.h"
 
-#include "zarvo/ui/WebViewMessage.h"
+#include "zarvo/ui/browser/WebViewMessage.h"
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "zarvo/ui/report/PluginErrorsTableModel.h"
+
+namespace zarvo
+{
+/** The errors pane of the scan report: a summary line above the table of error entries.
+    Must not outlive the report it was given. */
+class PluginErrorsComponent final : public juce::Component
+{
+public:
+    explicit PluginErrorsComponent (const ScanReport* report);
+
+    void resized() override;
+
+    PluginErrorsTableModel& getModel() noexcept { return model; }
+
+private:
+    juce::Label summaryLabel;
+    PluginErrorsTableModel model;
+    juce::TableListBox table;
+};
+} // namespace zarvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "zarvo/ui/table/PluginListComponent.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
+
+namespace zarvo
+{
+
+/** The developer-mode bar under the plug-in table: ticks all or none of the shown rows,
+    chooses the operating system of an update, and sends the update of the ticked plug-ins
+    that the table shows. Its buttons stand in right-aligned rows along its bottom edge; the
+    left side gives it its whole area and ends the table above the top row. Message thread.
+*/
+class PluginViewComponent::DeveloperModeComponent final : public juce::Component,
+                                                          public juce::ChangeListener
+{
+public:
+    DeveloperModeComponent (PluginViewComponent* view, PluginListComponent* pluginListComponent);
+    ~DeveloperModeComponent() override;
+
+    void resized() override;
+
+    /** "Update Zarvo" is enabled exactly when a ticked plug-in is shown. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The operating system that the combo box names; "All" for anything else. */
+    MyZarvoApi::UpdateOs getSelectedOs() const;
+
+    /** "Update Zarvo": asks before the update, naming how many plug-ins it sends. */
+    void onUpdate();
+
+    /** OK in that question: the update of exactly the plug-ins it named. */
+    void onUpdateConfirmed (const std::vector<PluginInformation>& plugins);
+
+    /** "Cancel": developer mode off. */
+    void onCancel();
+
+    /** The left side ends the table above the top row of the bar's controls, where this
+        button stands. */
+    const juce::TextButton& getSelectAllButton() const noexcept    { return selectAllButton; }
+
+    static juce::String getUpdateQuestion (size_t numPlugins);
+
+    /** The ticked plug-ins among the rows the table shows now, in row order: what an
+        update sends. Ticks of plug-ins that a filter or the search hides stay, but are not
+        sent. */
+    static std::vector<PluginInformation> getShownCheckedPlugins (PluginListComponent& table);
+
+    juce::ComboBox& getOsComboBox() noexcept        { return osComboBox; }
+
+private:
+    PluginViewComponent* view = nullptr;
+    PluginListComponent* pluginListComponent = nullptr;
+
+    juce::TextButton updateButton { "Update Zarvo" };
+    juce::TextButton selectAllButton { "Select All" };
+    juce::TextButton selectNoneButton { "Select None" };
+    juce::TextButton cancelButton { "Cancel" };
+    juce::ComboBox osComboBox;
+    juce::Label osLabel;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeveloperModeComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeveloperModeComponent)
+};
+
+} // namespace zarvo
