@@ -34,7 +34,7 @@ juce::StringArray reportedUids (const juce::var& body)
     return uids;
 }
 
-using DeveloperBar = PluginViewComponent::DeveloperModeComponent;
+using DeveloperBar = DeveloperModeComponent;
 
 class DeveloperModeTest : public ViewTest
 {

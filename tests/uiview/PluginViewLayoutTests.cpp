@@ -148,7 +148,7 @@ TEST_F (PluginViewLayoutTest, DeveloperBarEndsTheTableAboveItsControls)
     auto& developerBar = left.getDeveloperModeComponent();
     EXPECT_EQ (developerBar.getBounds(), left.getLocalBounds());
     EXPECT_EQ (left.getPluginListComponent().getBottom(),
-               developerBar.getSelectAllButton().getY() - PluginViewComponent::LeftSideComponent::gapAboveDeveloperBar);
+               developerBar.getSelectAllButton().getY() - LeftSideComponent::gapAboveDeveloperBar);
     EXPECT_EQ (left.getIndexOfChildComponent (&developerBar), 0) << "the bar lies behind the table";
 
     left.setDeveloperMode (false);

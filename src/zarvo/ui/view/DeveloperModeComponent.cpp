@@ -23,10 +23,8 @@ constexpr OsItem osItems[] { { "macOS", 1, MyZarvoApi::UpdateOs::macOS },
 constexpr int controlHeight = 28;
 } // namespace
 
-PluginViewComponent::DeveloperModeComponent::DeveloperModeComponent (PluginViewComponent* owner,
-                                                                     PluginListComponent* table)
-    : view (owner),
-      pluginListComponent (table)
+DeveloperModeComponent::DeveloperModeComponent (PluginListComponent* table)
+    : pluginListComponent (table)
 {
     selectAllButton.onClick = [this] { pluginListComponent->checkAll(); };
     addAndMakeVisible (selectAllButton);
@@ -58,13 +56,13 @@ PluginViewComponent::DeveloperModeComponent::DeveloperModeComponent (PluginViewC
     pluginListComponent->addTableModelListener (this);
 }
 
-PluginViewComponent::DeveloperModeComponent::~DeveloperModeComponent()
+DeveloperModeComponent::~DeveloperModeComponent()
 {
     pluginListComponent->removeTableModelListener (this);
 }
 
 //==============================================================================
-std::vector<PluginInformation> PluginViewComponent::DeveloperModeComponent::getShownCheckedPlugins (PluginListComponent& table)
+std::vector<PluginInformation> DeveloperModeComponent::getShownCheckedPlugins (PluginListComponent& table)
 {
     auto& model = table.getTableModel();
     std::vector<PluginInformation> plugins;
@@ -77,7 +75,7 @@ std::vector<PluginInformation> PluginViewComponent::DeveloperModeComponent::getS
     return plugins;
 }
 
-juce::String PluginViewComponent::DeveloperModeComponent::getUpdateQuestion (size_t numPlugins)
+juce::String DeveloperModeComponent::getUpdateQuestion (size_t numPlugins)
 {
     const auto count = numPlugins == 1 ? juce::String ("1 selected plugin")
                                        : juce::String (numPlugins) + " selected plugins";
@@ -88,14 +86,14 @@ juce::String PluginViewComponent::DeveloperModeComponent::getUpdateQuestion (siz
          + count + " will be sent.";
 }
 
-void PluginViewComponent::DeveloperModeComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void DeveloperModeComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Constant time while nothing is ticked, which is the usual case outside developer mode.
     updateButton.setEnabled (pluginListComponent->isAnyChecked()
                              && ! getShownCheckedPlugins (*pluginListComponent).empty());
 }
 
-MyZarvoApi::UpdateOs PluginViewComponent::DeveloperModeComponent::getSelectedOs() const
+MyZarvoApi::UpdateOs DeveloperModeComponent::getSelectedOs() const
 {
     for (const auto& item : osItems)
         if (item.id == osComboBox.getSelectedId())
@@ -104,7 +102,7 @@ MyZarvoApi::UpdateOs PluginViewComponent::DeveloperModeComponent::getSelectedOs(
     return MyZarvoApi::UpdateOs::all;
 }
 
-void PluginViewComponent::DeveloperModeComponent::onUpdate()
+void DeveloperModeComponent::onUpdate()
 {
     // What the question names is what OK sends, even if the table changes while it is open.
     auto plugins = getShownCheckedPlugins (*pluginListComponent);
@@ -128,18 +126,30 @@ void PluginViewComponent::DeveloperModeComponent::onUpdate()
                                      });
 }
 
-void PluginViewComponent::DeveloperModeComponent::onUpdateConfirmed (const std::vector<PluginInformation>& plugins)
+void DeveloperModeComponent::onUpdateConfirmed (const std::vector<PluginInformation>& plugins)
 {
-    view->syncPlugins (plugins, getSelectedOs());
+    if (updateCallback != nullptr)
+        updateCallback (plugins, getSelectedOs());
 }
 
-void PluginViewComponent::DeveloperModeComponent::onCancel()
+void DeveloperModeComponent::onCancel()
 {
-    view->setDeveloperMode (false);
+    if (cancelCallback != nullptr)
+        cancelCallback();
+}
+
+void DeveloperModeComponent::setUpdateCallback (UpdateCallback callback)
+{
+    updateCallback = std::move (callback);
+}
+
+void DeveloperModeComponent::setCancelCallback (std::function<void()> callback)
+{
+    cancelCallback = std::move (callback);
 }
 
 //==============================================================================
-void PluginViewComponent::DeveloperModeComponent::resized()
+void DeveloperModeComponent::resized()
 {
     const juce::FlexItem::Margin widgetMargin (10.0f, 5.0f, 10.0f, 5.0f);
 

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "zarvo/data/PluginInformation.h"
 #include "zarvo/ui/table/PluginListComponent.h"
-#include "zarvo/ui/view/PluginViewComponent.h"
+#include "zarvo/web/MyZarvoApi.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 namespace zarvo
 {
@@ -9,13 +15,18 @@ namespace zarvo
 /** The developer-mode bar under the plug-in table: ticks all or none of the shown rows,
     chooses the operating system of an update, and sends the update of the ticked plug-ins
     that the table shows. Its buttons stand in right-aligned rows along its bottom edge; the
-    left side gives it its whole area and ends the table above the top row. Message thread.
+    left side gives it its whole area and ends the table above the top row. What its
+    buttons ask of the main view goes through the callbacks it is given. Message thread.
 */
-class PluginViewComponent::DeveloperModeComponent final : public juce::Component,
-                                                          public juce::ChangeListener
+class DeveloperModeComponent final : public juce::Component,
+                                     public juce::ChangeListener
 {
 public:
-    DeveloperModeComponent (PluginViewComponent* view, PluginListComponent* pluginListComponent);
+    /** Sends the update of these plug-ins, naming this operating system. */
+    using UpdateCallback = std::function<void (std::vector<PluginInformation>, MyZarvoApi::UpdateOs)>;
+
+    /** The table must outlive the bar. */
+    explicit DeveloperModeComponent (PluginListComponent* pluginListComponent);
     ~DeveloperModeComponent() override;
 
     void resized() override;
@@ -35,6 +46,9 @@ public:
     /** "Cancel": developer mode off. */
     void onCancel();
 
+    void setUpdateCallback (UpdateCallback callback);
+    void setCancelCallback (std::function<void()> callback);
+
     /** The left side ends the table above the top row of the bar's controls, where this
         button stands. */
     const juce::TextButton& getSelectAllButton() const noexcept    { return selectAllButton; }
@@ -49,8 +63,9 @@ public:
     juce::ComboBox& getOsComboBox() noexcept        { return osComboBox; }
 
 private:
-    PluginViewComponent* view = nullptr;
     PluginListComponent* pluginListComponent = nullptr;
+    UpdateCallback updateCallback;
+    std::function<void()> cancelCallback;
 
     juce::TextButton updateButton { "Update Zarvo" };
     juce::TextButton selectAllButton { "Select All" };

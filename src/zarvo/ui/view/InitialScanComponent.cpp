@@ -3,29 +3,32 @@
 namespace zarvo
 {
 
-InitialScanComponent::InitialScanComponent (ScanQueue* scanQueue)
+InitialScanComponent::InitialScanComponent()
 {
-    jassert (scanQueue != nullptr);
-
     welcomeLabel.setText ("Welcome to Plivenna\nScan for plugins to get started:", juce::dontSendNotification);
     welcomeLabel.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (welcomeLabel);
 
     auto allFormats = std::make_unique<juce::TextButton> ("All Formats");
-    allFormats->onClick = [scanQueue] { scanQueue->queueAllScans(); };
+    allFormats->onClick = [this] { scan (std::nullopt); };
     addFormatButton (std::move (allFormats));
 
     for (auto format : PluginFormat::getScannableTypes())
     {
         auto button = std::make_unique<juce::TextButton> (PluginFormat::toString (format));
 
-        // A refusal (the format is running or waiting already) needs no answer: that scan goes on.
-        button->onClick = [scanQueue, format] { scanQueue->queueScan (format, {}); };
+        button->onClick = [this, format] { scan (format); };
         addFormatButton (std::move (button));
     }
 }
 
 InitialScanComponent::~InitialScanComponent() = default;
+
+void InitialScanComponent::scan (std::optional<PluginFormat::Type> format)
+{
+    if (onScan != nullptr)
+        onScan (format);
+}
 
 void InitialScanComponent::addFormatButton (std::unique_ptr<juce::TextButton> button)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "zarvo/scanner/ScanQueue.h"
+#include "zarvo/data/PluginFormat.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zarvo
@@ -16,9 +18,11 @@ namespace zarvo
 class InitialScanComponent final : public juce::Component
 {
 public:
-    /** The queue must outlive the panel. */
-    explicit InitialScanComponent (ScanQueue* scanQueue);
+    InitialScanComponent();
     ~InitialScanComponent() override;
+
+    /** A scan button's click: the button's format, or no format for "All Formats". */
+    std::function<void (std::optional<PluginFormat::Type> format)> onScan;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -31,6 +35,7 @@ public:
     int getNumButtons() const noexcept    { return static_cast<int> (buttons.size()); }
 
 private:
+    void scan (std::optional<PluginFormat::Type> format);
     void addFormatButton (std::unique_ptr<juce::TextButton> button);
 
     juce::Label welcomeLabel;

@@ -5,31 +5,30 @@
 namespace zarvo
 {
 
-PluginViewComponent::LeftSideComponent::LeftSideComponent (PluginViewComponent* view, PluginListComponent* table)
+LeftSideComponent::LeftSideComponent (PluginListComponent* table)
     : pluginListComponent (table),
-      developerModeComponent (view, table),
-      initialScanComponent (&view->getScanQueue())
+      developerModeComponent (table)
 {
     addAndMakeVisible (*pluginListComponent);
     addChildComponent (developerModeComponent);
     addChildComponent (initialScanComponent);
 }
 
-PluginViewComponent::LeftSideComponent::~LeftSideComponent() = default;
+LeftSideComponent::~LeftSideComponent() = default;
 
-void PluginViewComponent::LeftSideComponent::setDeveloperMode (bool shouldBeOn)
+void LeftSideComponent::setDeveloperMode (bool shouldBeOn)
 {
     developerModeComponent.setVisible (shouldBeOn);
     pluginListComponent->setSelectColumnVisible (shouldBeOn);
     resized();
 }
 
-bool PluginViewComponent::LeftSideComponent::isDeveloperMode() const
+bool LeftSideComponent::isDeveloperMode() const
 {
     return developerModeComponent.isVisible();
 }
 
-void PluginViewComponent::LeftSideComponent::resized()
+void LeftSideComponent::resized()
 {
     const auto bounds = getLocalBounds();
     const auto panelWidth = initialScanComponent.getNumButtons() * InitialScanComponent::buttonWidth

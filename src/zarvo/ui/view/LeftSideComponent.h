@@ -2,7 +2,6 @@
 
 #include "zarvo/ui/view/DeveloperModeComponent.h"
 #include "zarvo/ui/view/InitialScanComponent.h"
-#include "zarvo/ui/view/PluginViewComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,12 +11,13 @@ namespace zarvo
 {
 
 /** The left pane of the main view: the plug-in table, the developer bar under it, and over
-    it, while the list is empty, the first-scan panel. */
-class PluginViewComponent::LeftSideComponent final : public juce::Component
+    it, while the list is empty, the first-scan panel. The main view gives the bar and the
+    panel their callbacks. */
+class LeftSideComponent final : public juce::Component
 {
 public:
     /** Takes ownership of the table. */
-    LeftSideComponent (PluginViewComponent* view, PluginListComponent* pluginListComponent);
+    explicit LeftSideComponent (PluginListComponent* pluginListComponent);
     ~LeftSideComponent() override;
 
     /** Shows or hides the developer bar and the table's "Select" column. */

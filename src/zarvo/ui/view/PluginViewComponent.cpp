@@ -46,7 +46,7 @@ PluginViewComponent::PluginViewComponent (ComponentStack* stack, MyZarvoApi* api
                                              [this] (std::span<const ScanResult> results) { scansFinishedCallback (results); });
     componentStack = stack;
 
-    leftSide = std::make_unique<LeftSideComponent> (this, new PluginListComponent (stored));
+    leftSide = std::make_unique<LeftSideComponent> (new PluginListComponent (stored));
     apiDialog = std::make_unique<MyZarvoApiDialog> (api, this);
     settings = &stored.getSettings();
     storedInformation = &stored;
@@ -58,6 +58,14 @@ PluginViewComponent::PluginViewComponent (ComponentStack* stack, MyZarvoApi* api
     table.setItemCallback ([this] (const PluginInformation& plugin) { onPluginActivated (plugin); });
     table.setItemMenuFactory ([this] (const PluginInformation& plugin) { return createItemMenu (plugin); });
     table.setMultiItemMenuFactory ([this] (const std::vector<PluginInformation>& plugins) { return createMultiItemMenu (plugins); });
+
+    auto& developerBar = leftSide->getDeveloperModeComponent();
+    developerBar.setUpdateCallback ([this] (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os)
+                                    {
+                                        syncPlugins (std::move (plugins), os);
+                                    });
+    developerBar.setCancelCallback ([this] { setDeveloperMode (false); });
+    leftSide->getInitialScanComponent().onScan = [this] (std::optional<PluginFormat::Type> format) { queueScan (format); };
 
     addAndMakeVisible (*leftSide);
     addAndMakeVisible (*browser);
@@ -232,7 +240,7 @@ juce::PopupMenu PluginViewComponent::createScanMenu()
 
     const auto queue = [this] (PluginFormat::Type format)
     {
-        return [this, format] { scanQueue->queueScan (format, {}); };
+        return [this, format] { queueScan (format); };
     };
 
     using Type = PluginFormat::Type;
@@ -240,9 +248,18 @@ juce::PopupMenu PluginViewComponent::createScanMenu()
     menu.addItem ("Scan for new or updated " + formatName (Type::Kontakt) + " libraries", queue (Type::Kontakt));
     menu.addItem ("Scan for new or updated " + formatName (Type::VST3) + " plugins", queue (Type::VST3));
     menu.addSeparator();
-    menu.addItem ("Scan for all new or updated plugins and libraries", [this] { scanQueue->queueAllScans(); });
+    menu.addItem ("Scan for all new or updated plugins and libraries", [this] { queueScan (std::nullopt); });
 
     return menu;
+}
+
+void PluginViewComponent::queueScan (std::optional<PluginFormat::Type> format)
+{
+    // A refusal (the format is running or waiting already) needs no answer: that scan goes on.
+    if (format.has_value())
+        scanQueue->queueScan (*format, {});
+    else
+        scanQueue->queueAllScans();
 }
 
 juce::FileSearchPath PluginViewComponent::getScanSearchPath (PluginFormat::Type format)

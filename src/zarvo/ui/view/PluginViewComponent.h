@@ -20,12 +20,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace zarvo
 {
 
+class LeftSideComponent;
 class PluginListComponent;
 
 /** The main screen after login: the toolbar, the plug-in table (with the first-scan panel
@@ -41,9 +43,6 @@ class PluginViewComponent final : public juce::Component,
                                   public juce::Timer
 {
 public:
-    class LeftSideComponent;
-    class DeveloperModeComponent;
-
     /** The stack and the web client belong to the main component, the stored information
         to the application; the stored information outlives the view. */
     PluginViewComponent (ComponentStack* componentStack, MyZarvoApi* api, StoredInformation& storedInformation);
@@ -53,22 +52,12 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
-    void pluginListChangedCallback();
-    void settingsChangedCallback();
-    void updateProgressVisibility();
-
     MyZarvoApi* getApi() const noexcept;
 
     //==============================================================================
     // Scanning
 
     juce::PopupMenu createScanMenu();
-    juce::FileSearchPath getScanSearchPath (PluginFormat::Type format);
-    ProgressCallback createProgressCallback (PluginFormat::Type format);
-    void onScanProgress (const juce::String& item, double fraction);
-    void scansFinishedCallback (std::span<const ScanResult> results);
-    void cancelScans();
-    void onScanReportDone (ScanReportComponent::Result result, const ScanReport& report);
 
     //==============================================================================
     // Menus
@@ -76,13 +65,6 @@ public:
     juce::PopupMenu createOptionsMenu();
     juce::PopupMenu createItemMenu (const PluginInformation& plugin);
     juce::PopupMenu createMultiItemMenu (const std::vector<PluginInformation>& plugins);
-
-    void confirmClearPluginList();
-    void showSettings();
-    void showLogFile();
-    void showConfigFile();
-    void showAbout();
-    void showInExplorer (const PluginInformation& plugin);
 
     /** How long "About..." waits for the scanner program to print its version. */
     static constexpr int scannerVersionTimeoutMs = 5000;
@@ -101,19 +83,14 @@ public:
     void syncWithSystemInfo (const std::vector<PluginInformation>& plugins);
     void applySyncResult (const ReportResponse& response);
     void navigateWithToken (const juce::URL& url);
-    void showHome();
     void showDeveloperDashboard();
-    void showHelp();
     void onPluginActivated (const PluginInformation& plugin);
-    void viewInProductDatabase (const PluginInformation& plugin);
     void openExternalUrl (const juce::String& url);
 
     //==============================================================================
     // Developer mode and product entries
 
     void setDeveloperMode (bool shouldBeOn);
-    void syncSelected();
-    void syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os);
     void updateProductEntry (const PluginInformation& plugin);
     void createProductEntry (const PluginInformation& plugin);
     void onProductEntryCreated (const CreateProductResponse& response);
@@ -124,12 +101,41 @@ public:
     ScanQueue& getScanQueue() noexcept                              { return *scanQueue; }
     StatusBarProgressReporter& getProgressReporter() noexcept       { return *progressReporter; }
     WebBrowserComponent& getBrowser() noexcept                      { return *browser; }
-    MyZarvoApiDialog& getApiDialog() noexcept                       { return *apiDialog; }
 
     /** The folder of the browser's cookies and website data. */
     static juce::File getBrowserDataFolder();
 
 private:
+    void pluginListChangedCallback();
+    void settingsChangedCallback();
+    void updateProgressVisibility();
+
+    // Scanning
+    void queueScan (std::optional<PluginFormat::Type> format);
+    juce::FileSearchPath getScanSearchPath (PluginFormat::Type format);
+    ProgressCallback createProgressCallback (PluginFormat::Type format);
+    void onScanProgress (const juce::String& item, double fraction);
+    void scansFinishedCallback (std::span<const ScanResult> results);
+    void cancelScans();
+    void onScanReportDone (ScanReportComponent::Result result, const ScanReport& report);
+
+    // Menus
+    void confirmClearPluginList();
+    void showSettings();
+    void showLogFile();
+    void showConfigFile();
+    void showAbout();
+    void showInExplorer (const PluginInformation& plugin);
+
+    // Portal navigation
+    void showHome();
+    void showHelp();
+    void viewInProductDatabase (const PluginInformation& plugin);
+
+    // Developer mode
+    void syncSelected();
+    void syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os);
+
     static void addMenuItem (juce::PopupMenu& menu, const juce::String& text, std::function<void()> action, bool ticked);
     void showScanMenu();
     void showOptionsMenu();
