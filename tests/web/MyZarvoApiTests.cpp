@@ -247,16 +247,45 @@ TEST_F (MyZarvoApiAgainstFaultServer, CallsFailWithTheServiceTextsAndSendNothing
     EXPECT_EQ (api.createProductEntry ({}).getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
 }
 
-TEST_F (MyZarvoApiAgainstFaultServer, ConfigFailsOnlyOnTransport)
+TEST_F (MyZarvoApiAgainstFaultServer, ConfigFailsOnTransportAndOnAnswersThatAreNoConfiguration)
 {
-    server->script ("/myzarvo/api/v0/config", behaviour (R"({"status":"error","error":"x","helpUrl":"/help"})", 500));
+    struct Case { const char* name; juce::var behaviour; };
+
+    const Case cases[] {
+        { "error object", behaviour (R"({"status":"error","error":"x","helpUrl":"/bad","theme":{}})", 200) },
+        { "HTTP error", behaviour (R"({"helpUrl":"/bad","theme":{}})", 500) },
+        { "empty", behaviour ("", 200) },
+        { "malformed", behaviour ("{\"helpUrl\": ", 200) },
+        { "not an object", behaviour ("[1, 2]", 200) },
+        { "no theme", behaviour (R"({"helpUrl":"/bad"})", 200) },
+    };
+
+    for (const auto& c : cases)
+    {
+        server->script ("/myzarvo/api/v0/config", c.behaviour);
+        EXPECT_FALSE (MyZarvoApi::getConfig (server->getRoot(), nullptr).hasValue()) << c.name;
+    }
+
+    server->script ("/myzarvo/api/v0/config", behaviour (R"({"status":"ok","helpUrl":"/new","theme":{"version":1}})", 200));
     const auto config = MyZarvoApi::getConfig (server->getRoot(), nullptr);
-    ASSERT_TRUE (config.hasValue());
-    EXPECT_EQ (config.getValue().helpUrl, "/help");
+    ASSERT_TRUE (config.hasValue()) << config.getErrorMessage();
+    EXPECT_EQ (config.getValue().config.helpUrl, "/new");
 
     const auto root = server->getRoot();
     server.reset();
     EXPECT_EQ (MyZarvoApi::getConfig (root, nullptr).getErrorMessage(), RestRequest::getConnectionFailedMessage());
+}
+
+TEST_F (MyZarvoApiAgainstFaultServer, ConfigReadsTheRunningSystemsVersion)
+{
+    server->script ("/myzarvo/api/v0/config",
+                    behaviour (R"({"helpUrl":"/h","theme":{},"appVersionWindows":"9.0","appUrlWindows":"https://www.zarvo.example/w.exe",)"
+                               R"("appVersionLinux":"0.3.0.2","appUrlLinux":"https://www.zarvo.example/l.deb"})"));
+
+    const auto fetched = MyZarvoApi::getConfig (server->getRoot(), nullptr);
+    ASSERT_TRUE (fetched.hasValue()) << fetched.getErrorMessage();
+    EXPECT_EQ (fetched.getValue().appVersion, "0.3.0.2");
+    EXPECT_EQ (fetched.getValue().appUrl.toString (false), "https://www.zarvo.example/l.deb");
 }
 
 //==============================================================================
@@ -289,7 +318,7 @@ TEST_F (MyZarvoApiAgainstStandIn, LoginConfigAndTheCredential)
 {
     const auto config = MyZarvoApi::getConfig (server->getRoot(), nullptr);
     ASSERT_TRUE (config.hasValue()) << config.getErrorMessage();
-    EXPECT_TRUE (config.getValue().helpUrl.isNotEmpty());
+    EXPECT_TRUE (config.getValue().config.helpUrl.isNotEmpty());
 
     EXPECT_EQ (MyZarvoApi::login (server->getRoot(), "user", "wrong", nullptr).getErrorMessage(), "Invalid user name or password");
 
