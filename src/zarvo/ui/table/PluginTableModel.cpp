@@ -1035,7 +1035,7 @@ juce::Font PluginTableModel::getCellFont (const PluginInformation& plugin) const
 
 std::vector<PluginFilter> PluginTableModel::createDefaultFilters()
 {
-    return { createManufacturerFilter ({ "Apple" }) };
+    return { createManufacturerFilter ({ PluginInformation::systemManufacturer }) };
 }
 
 } // namespace zarvo

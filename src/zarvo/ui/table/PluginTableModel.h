@@ -168,7 +168,7 @@ public:
     void drawCellText (juce::Graphics&, int width, int height, const PluginInformation& plugin,
                        const juce::String& text, juce::Colour colour) const;
 
-    /** The filters every table starts with: the manufacturer "Apple" is left out. */
+    /** The filters every table starts with: the system's own manufacturer is left out. */
     static std::vector<PluginFilter> createDefaultFilters();
 
 private:

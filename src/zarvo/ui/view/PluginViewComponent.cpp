@@ -678,7 +678,7 @@ void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformatio
     infosToSync.reserve (plugins.size());
 
     for (const auto& info : plugins)
-        if (info.getDescription().manufacturerName != "Apple")
+        if (info.getDescription().manufacturerName != PluginInformation::systemManufacturer)
             infosToSync.push_back (info);
 
     if (infosToSync.empty())
