@@ -9,6 +9,7 @@ LeavingZarvoWebsiteDialog::LeavingZarvoWebsiteDialog (juce::String urlToOpen, Se
     : url (std::move (urlToOpen)),
       settings (settingsToUse)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     messageLabel.setText (getMessage (url), juce::dontSendNotification);
     messageLabel.setJustificationType (juce::Justification::centred);
 
@@ -34,6 +35,7 @@ juce::String LeavingZarvoWebsiteDialog::getMessage (const juce::String& address)
 
 void LeavingZarvoWebsiteDialog::onYes()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // Never through JUCE's own launch call, which hands the page's address to a shell.
     const auto opened = Launcher::openWebPage (url);
 
@@ -50,6 +52,7 @@ void LeavingZarvoWebsiteDialog::onYes()
 
 void LeavingZarvoWebsiteDialog::onNo()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     closeDialog (0);
 }
 

@@ -2,6 +2,8 @@
 
 #include "zarvo/ui/dialogs/NativeChoosers.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 
 namespace zarvo
@@ -14,6 +16,7 @@ std::atomic<Choosers*> replacementChoosers { nullptr };
 
 Choosers& Choosers::get()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto* replacement = replacementChoosers.load())
         return *replacement;
 

@@ -12,6 +12,7 @@ void Dialogs::showConfirmationDialog (juce::Component* associatedComponent,
                                       const juce::String& message,
                                       std::function<void()> onOk)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "OK", "Cancel",
                                         associatedComponent,
                                         juce::ModalCallbackFunction::create ([onOk = std::move (onOk)] (int result)
@@ -24,11 +25,13 @@ void Dialogs::showConfirmationDialog (juce::Component* associatedComponent,
 
 void Dialogs::showErrorMessage (const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message, "OK");
 }
 
 void Dialogs::showInfoMessage (const juce::String& title, const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
 }
 
@@ -37,6 +40,7 @@ juce::DialogWindow* Dialogs::showDialog (juce::Component* componentToCentreAroun
                                          const juce::String& title,
                                          bool resizable)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     jassert (content != nullptr);
 
     juce::DialogWindow::LaunchOptions options;
@@ -55,6 +59,7 @@ juce::DialogWindow* Dialogs::showDownloadDialog (const juce::URL& url,
                                                  juce::File initialDirectory,
                                                  DownloadCallback callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto folder = Choosers::get().chooseFolderNow ("Choose a download directory", initialDirectory);
 
     if (folder == juce::File())

@@ -149,6 +149,7 @@ namespace zarvo
 MyZarvoApiDialog::MyZarvoApiDialog (MyZarvoApi* apiToUse, juce::Component* parentToCentreAround)
     : api (apiToUse), parent (parentToCentreAround)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
 }
 
 MyZarvoApiDialog::~MyZarvoApiDialog()
@@ -175,6 +176,7 @@ void MyZarvoApiDialog::runWindow (const juce::String& title, std::function<void(
 
 MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendReport (const MyZarvoApi::ReportRequest& request)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* client = api;
     juce::WeakReference<MyZarvoApiDialog> self { this };
 
@@ -195,6 +197,7 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendReport (const MyZarvoAp
 MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendZarvoUpdate (const std::vector<PluginInformation>& plugins,
                                                                       MyZarvoApi::UpdateOs os)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<int32_t> developerIds;
 
     for (const auto& developer : api->getDevelopers())
@@ -215,6 +218,7 @@ MyZarvoApi::Result<ReportResponse> MyZarvoApiDialog::sendZarvoUpdate (const std:
 
 MyZarvoApi::Result<CreateProductResponse> MyZarvoApiDialog::createProductEntry (const CreateProductRequest& request)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto restRequest = api->makeCreateRequest (request);
 
     return runTask<CreateProductResponse> ("Creating entry...", [restRequest]

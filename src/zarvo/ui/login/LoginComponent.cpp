@@ -44,6 +44,7 @@ LoginComponent::LoginComponent (LoggedInCallback callback, Settings& settingsToU
     : onLoggedIn (std::move (callback)),
       settings (settingsToUse)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     logo = std::make_unique<LogoComponent> (getLogoData(), getLogoSize());
     addAndMakeVisible (*logo);
 

@@ -22,6 +22,7 @@ constexpr int allEdges = juce::Button::ConnectedOnLeft | juce::Button::Connected
 
 PathListComponent::PathListComponent()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listBox.setModel (this);
     addAndMakeVisible (listBox);
     listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::black.withAlpha (0.02f));
@@ -62,6 +63,7 @@ PathListComponent::~PathListComponent()
 //==============================================================================
 void PathListComponent::setPath (const juce::FileSearchPath& newPath)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (newPath.toString() != path.toString())
     {
         path = newPath;
@@ -71,16 +73,19 @@ void PathListComponent::setPath (const juce::FileSearchPath& newPath)
 
 void PathListComponent::setDefaultBrowseTarget (const juce::File& folder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     defaultBrowseTarget = folder;
 }
 
 void PathListComponent::setFolderValidator (FolderValidator validator)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     folderValidator = std::move (validator);
 }
 
 void PathListComponent::setOnChange (ChangeCallback callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     onChange = std::move (callback);
 }
 
@@ -107,6 +112,7 @@ void PathListComponent::updateButtons()
 //==============================================================================
 void PathListComponent::addPath()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto start = defaultBrowseTarget;
 
     if (start == juce::File())
@@ -120,18 +126,21 @@ void PathListComponent::addPath()
 
 void PathListComponent::deleteSelected()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     deleteKeyPressed (listBox.getSelectedRow());
     changed();
 }
 
 void PathListComponent::editSelected()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     returnKeyPressed (listBox.getSelectedRow());
     changed();
 }
 
 void PathListComponent::moveSelection (int delta)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     jassert (delta == -1 || delta == 1);
     const auto currentRow = listBox.getSelectedRow();
 

@@ -29,6 +29,7 @@ PluginListComponent::PluginListComponent (StoredInformation& storedInformation)
       pluginList (storedInformation.getPluginList()),
       brandList (storedInformation.getBrandList())
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel = std::make_unique<TableModel> (*this, &pluginList, &brandList);
     headerListener.columnsChangedCallback = [this] (juce::TableHeaderComponent&) { storeHeaderLayout(); };
     headerListener.columnsResizedCallback = headerListener.columnsChangedCallback;
@@ -136,17 +137,20 @@ void PluginListComponent::removeTableModelListener (juce::ChangeListener* listen
 
 void PluginListComponent::clearPluginList()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     pluginList.clear();
 }
 
 void PluginListComponent::setMarkedPlugins (const UpdateResult& updateResult)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel->setMarkedIds (updateResult.updatedPluginIds);
     updateStatusBadges();
 }
 
 std::vector<juce::PluginDescription> PluginListComponent::getCheckedPluginInformation() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<juce::PluginDescription> result;
 
     for (const auto& plugin : tableModel->getCheckedPlugins())
@@ -157,26 +161,31 @@ std::vector<juce::PluginDescription> PluginListComponent::getCheckedPluginInform
 
 std::vector<PluginInformation> PluginListComponent::getCheckedPlugins() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return tableModel->getCheckedPlugins();
 }
 
 bool PluginListComponent::isAnyChecked() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return tableModel->isAnyChecked();
 }
 
 void PluginListComponent::setSearchText (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel->setSearchText (text);
 }
 
 void PluginListComponent::setManufacturerFilter (std::vector<Developer> developers)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel->setManufacturerFilter (std::move (developers));
 }
 
 void PluginListComponent::setSelectColumnVisible (bool shouldBeVisible)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     table.getHeader().setColumnVisible (TableModel::selectColumn, shouldBeVisible);
 
     // The header tells the table later; the tick boxes are wanted now.
@@ -185,11 +194,13 @@ void PluginListComponent::setSelectColumnVisible (bool shouldBeVisible)
 
 bool PluginListComponent::isSelectColumnVisible() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return table.getHeader().isColumnVisible (TableModel::selectColumn);
 }
 
 void PluginListComponent::checkAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel->checkAll();
     table.updateContent();
     table.repaint();
@@ -197,6 +208,7 @@ void PluginListComponent::checkAll()
 
 void PluginListComponent::uncheckAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     tableModel->uncheckAll();
     table.updateContent();
     table.repaint();
@@ -204,11 +216,13 @@ void PluginListComponent::uncheckAll()
 
 const std::vector<PluginFormat::Type>& PluginListComponent::getFormatFilter() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return tableModel->getFormatFilter();
 }
 
 BadgeButton* PluginListComponent::getStatusBadge (ProductEntry::Status status) noexcept
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (auto* badge : { &unsyncedButton, &pdbNewerButton, &localNewerButton, &upToDateButton, &notFoundButton, &ignoreButton })
         if ((int) badge->getProperties()[statusProperty] == (int) status)
             return badge;
@@ -303,6 +317,7 @@ juce::PopupMenu::Item PluginListComponent::createCountedMenuItem (const juce::St
 
 juce::PopupMenu PluginListComponent::createPluginFormatFilterMenu()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto pluginStats = pluginList.getStatistics();
     const auto currentFormatFilters = tableModel->getFormatFilter();
     const auto safeThis = juce::Component::SafePointer<PluginListComponent> (this);
@@ -384,6 +399,7 @@ void PluginListComponent::setFormatFilter (std::vector<PluginFormat::Type> forma
 
 juce::PopupMenu PluginListComponent::createMoreFiltersMenu()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto safeThis = juce::Component::SafePointer<PluginListComponent> (this);
     const auto then = [safeThis] (std::function<void (PluginListComponent&)> change)
     {

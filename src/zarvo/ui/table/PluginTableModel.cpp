@@ -708,6 +708,7 @@ private:
 PluginTableModel::PluginTableModel (Owner& o, PluginList* list, BrandList* brands)
     : owner (o), pluginList (*list)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     impl = std::make_unique<Impl> (*this, pluginList, brands);
 }
 
@@ -744,6 +745,7 @@ void PluginTableModel::paintCell (juce::Graphics& g, int row, int columnId, int 
 
 juce::String PluginTableModel::getCellText (int row, int columnId) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto* plugin = getPlugin (row);
 
     if (plugin == nullptr)
@@ -794,6 +796,7 @@ constexpr int logoSize = 50;
 juce::Component* PluginTableModel::refreshComponentForCell (int row, int columnId, bool isRowSelected,
                                                             juce::Component* existingComponentToUpdate)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     switch (columnId)
     {
         case selectColumn:
@@ -855,6 +858,7 @@ void PluginTableModel::deleteKeyPressed (int)
 //==============================================================================
 const PluginInformation* PluginTableModel::getPlugin (int row) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (const auto position = impl->getPosition (row))
         return &pluginList.getPluginAt (*position);
 
@@ -863,28 +867,33 @@ const PluginInformation* PluginTableModel::getPlugin (int row) const
 
 std::optional<PluginKey> PluginTableModel::getPluginKey (int row) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return impl->getKey (row);
 }
 
 std::optional<int> PluginTableModel::findRow (const PluginKey& key) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return impl->findRow (key);
 }
 
 juce::Image PluginTableModel::getLogoForRow (int row) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return impl->getLogo (row);
 }
 
 //==============================================================================
 bool PluginTableModel::isRowChecked (int row) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto key = impl->getKey (row);
     return key.has_value() && checkedKeys.contains (*key) && impl->getPosition (row).has_value();
 }
 
 void PluginTableModel::setRowChecked (int row, bool checked)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<int> rowsToChange;
     auto& table = owner.getTable();
 
@@ -921,12 +930,14 @@ void PluginTableModel::setRowChecked (int row, bool checked)
 
 void PluginTableModel::checkAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     impl->collectCheckable (checkedKeys);
     sendChangeMessage();
 }
 
 void PluginTableModel::uncheckAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     checkedKeys.clear();
     sendChangeMessage();
 }
@@ -944,18 +955,21 @@ void PluginTableModel::forgetRemovedPlugins() const
 
 bool PluginTableModel::isAnyChecked() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     forgetRemovedPlugins();
     return ! checkedKeys.empty();
 }
 
 std::vector<PluginKey> PluginTableModel::getCheckedKeys() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     forgetRemovedPlugins();
     return { checkedKeys.begin(), checkedKeys.end() };
 }
 
 std::vector<PluginInformation> PluginTableModel::getCheckedPlugins() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     forgetRemovedPlugins();
     std::vector<int> positions;
     positions.reserve (checkedKeys.size());
@@ -977,6 +991,7 @@ std::vector<PluginInformation> PluginTableModel::getCheckedPlugins() const
 
 void PluginTableModel::setMarkedIds (const std::vector<int32_t>& uniqueIds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     markedKeys.clear();
     markedKeys.reserve (uniqueIds.size());
 
@@ -987,6 +1002,7 @@ void PluginTableModel::setMarkedIds (const std::vector<int32_t>& uniqueIds)
 
 bool PluginTableModel::isMarked (const PluginInformation& plugin) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return ! markedKeys.empty() && markedKeys.contains (PluginKey::of (plugin.getDescription()));
 }
 
@@ -1007,6 +1023,7 @@ bool PluginTableModel::isSortedForwards() const                                 
 
 std::unordered_map<ProductEntry::Status, int32_t> PluginTableModel::getStatusCounts() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return impl->getStatusCounts();
 }
 
@@ -1014,6 +1031,7 @@ std::unordered_map<ProductEntry::Status, int32_t> PluginTableModel::getStatusCou
 void PluginTableModel::drawCellText (juce::Graphics& g, int width, int height, const PluginInformation& plugin,
                                      const juce::String& text, juce::Colour colour) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     g.setColour (colour);
     g.setFont (getCellFont (plugin));
     g.drawText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, true);
@@ -1021,6 +1039,7 @@ void PluginTableModel::drawCellText (juce::Graphics& g, int width, int height, c
 
 juce::Font PluginTableModel::getCellFont (const PluginInformation& plugin) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     int style = juce::Font::plain;
 
     if (isMarked (plugin))

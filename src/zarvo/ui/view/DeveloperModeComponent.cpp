@@ -26,6 +26,7 @@ constexpr int controlHeight = 28;
 DeveloperModeComponent::DeveloperModeComponent (PluginListComponent* table)
     : pluginListComponent (table)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     selectAllButton.onClick = [this] { pluginListComponent->checkAll(); };
     addAndMakeVisible (selectAllButton);
 
@@ -95,6 +96,7 @@ void DeveloperModeComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 MyZarvoApi::UpdateOs DeveloperModeComponent::getSelectedOs() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (const auto& item : osItems)
         if (item.id == osComboBox.getSelectedId())
             return item.os;
@@ -104,6 +106,7 @@ MyZarvoApi::UpdateOs DeveloperModeComponent::getSelectedOs() const
 
 void DeveloperModeComponent::onUpdate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // What the question names is what OK sends, even if the table changes while it is open.
     auto plugins = getShownCheckedPlugins (*pluginListComponent);
 
@@ -128,23 +131,27 @@ void DeveloperModeComponent::onUpdate()
 
 void DeveloperModeComponent::onUpdateConfirmed (const std::vector<PluginInformation>& plugins)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (updateCallback != nullptr)
         updateCallback (plugins, getSelectedOs());
 }
 
 void DeveloperModeComponent::onCancel()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (cancelCallback != nullptr)
         cancelCallback();
 }
 
 void DeveloperModeComponent::setUpdateCallback (UpdateCallback callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     updateCallback = std::move (callback);
 }
 
 void DeveloperModeComponent::setCancelCallback (std::function<void()> callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     cancelCallback = std::move (callback);
 }
 

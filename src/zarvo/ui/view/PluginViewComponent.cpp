@@ -41,6 +41,7 @@ namespace
 //==============================================================================
 PluginViewComponent::PluginViewComponent (ComponentStack* stack, MyZarvoApi* api, StoredInformation& stored)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     scanQueue = std::make_unique<ScanQueue> ([this] (PluginFormat::Type format) { return getScanSearchPath (format); },
                                              [this] (PluginFormat::Type format) { return createProgressCallback (format); },
                                              [this] (std::span<const ScanResult> results) { scansFinishedCallback (results); });
@@ -151,6 +152,7 @@ PluginViewComponent::~PluginViewComponent()
 //==============================================================================
 PluginListComponent& PluginViewComponent::getPluginListComponent() noexcept
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return leftSide->getPluginListComponent();
 }
 
@@ -236,6 +238,7 @@ void PluginViewComponent::showScanMenu()
 
 juce::PopupMenu PluginViewComponent::createScanMenu()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::PopupMenu menu;
 
     const auto queue = [this] (PluginFormat::Type format)
@@ -302,19 +305,10 @@ ProgressCallback PluginViewComponent::createProgressCallback (PluginFormat::Type
 
 void PluginViewComponent::onScanProgress (const juce::String& item, double fraction)
 {
-    const auto apply = [view = safeThis, item, fraction]
-    {
-        if (view != nullptr)
-        {
-            view->progressReporter->setStatus (item);
-            view->progressReporter->setProgress (fraction);
-        }
-    };
-
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        apply();
-    else
-        juce::MessageManager::callAsync (apply);
+    // The queue posts each step to the message thread; it is not posted a second time here.
+    JUCE_ASSERT_MESSAGE_THREAD
+    progressReporter->setStatus (item);
+    progressReporter->setProgress (fraction);
 }
 
 void PluginViewComponent::cancelScans()
@@ -415,6 +409,7 @@ void PluginViewComponent::showOptionsMenu()
 
 juce::PopupMenu PluginViewComponent::createOptionsMenu()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::PopupMenu menu;
     auto* client = getApi();
 
@@ -479,6 +474,7 @@ void PluginViewComponent::showConfigFile()
 
 void PluginViewComponent::setScannerProgram (const juce::String& program)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     scannerProgram = program;
 }
 
@@ -532,6 +528,7 @@ void PluginViewComponent::showInExplorer (const PluginInformation& plugin)
 
 juce::PopupMenu PluginViewComponent::createItemMenu (const PluginInformation& plugin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::PopupMenu menu;
     const auto& description = plugin.getDescription();
     const auto& entry = plugin.getProductEntry();
@@ -580,6 +577,7 @@ juce::PopupMenu PluginViewComponent::createItemMenu (const PluginInformation& pl
 
 juce::PopupMenu PluginViewComponent::createMultiItemMenu (const std::vector<PluginInformation>& plugins)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<PluginKey> keys;
     keys.reserve (plugins.size());
     auto isAnyExcludedFromSync = false;
@@ -658,6 +656,7 @@ void takeReportAnswer (PluginViewComponent& view, const MyZarvoApi::Result<Repor
 
 void PluginViewComponent::syncAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto infos = storedInformation->getPluginList().getPlugins (false);
     const auto& formatFilters = getPluginListComponent().getFormatFilter();
 
@@ -674,6 +673,7 @@ void PluginViewComponent::syncAll()
 
 void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformation>& plugins)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<PluginInformation> infosToSync;
     infosToSync.reserve (plugins.size());
 
@@ -700,12 +700,14 @@ void PluginViewComponent::syncWithSystemInfo (const std::vector<PluginInformatio
 
 void PluginViewComponent::applySyncResult (const ReportResponse& response)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto updateResult = applySyncResponse (*storedInformation, response);
     getPluginListComponent().setMarkedPlugins (updateResult);
 }
 
 void PluginViewComponent::navigateWithToken (const juce::URL& url)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto address = url.toString (true);
     juce::StringArray headers;
 
@@ -724,6 +726,7 @@ void PluginViewComponent::showHome()
 
 void PluginViewComponent::showDeveloperDashboard()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto* api = getApi())
         navigateWithToken (api->getZUrl());
 }
@@ -736,6 +739,7 @@ void PluginViewComponent::showHelp()
 
 void PluginViewComponent::onPluginActivated (const PluginInformation& plugin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (plugin.getProductEntry().status != ProductEntry::Status::unsynced)
         viewInProductDatabase (plugin);
 }
@@ -756,6 +760,7 @@ void PluginViewComponent::viewInProductDatabase (const PluginInformation& plugin
 
 void PluginViewComponent::openExternalUrl (const juce::String& url)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (settings->getAskToLeaveZarvoWebsite())
     {
         Dialogs::showDialog (this, new LeavingZarvoWebsiteDialog (url, settings), "Leaving Zarvo website", false);
@@ -774,6 +779,7 @@ void PluginViewComponent::openExternalUrl (const juce::String& url)
 //==============================================================================
 void PluginViewComponent::setDeveloperMode (bool on)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     developerDashboardButton.setVisible (on);
     leftSide->setDeveloperMode (on);
 
@@ -811,12 +817,14 @@ void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, M
 
 void PluginViewComponent::updateProductEntry (const PluginInformation& plugin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // The running system, whatever the developer bar shows.
     syncPlugins ({ plugin }, MyZarvoApi::getRunningUpdateOs());
 }
 
 void PluginViewComponent::createProductEntry (const PluginInformation& plugin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto createCallback = [safeThis = juce::Component::SafePointer<PluginViewComponent> (this)] (const CreateProductResponse& answer)
     {
         if (auto* view = safeThis.getComponent())
@@ -832,6 +840,7 @@ void PluginViewComponent::createProductEntry (const PluginInformation& plugin)
 
 void PluginViewComponent::onProductEntryCreated (const CreateProductResponse& answer)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (const auto& result : answer.results)
         if (const auto* entry = std::get_if<ProductEntry> (&result))
             storedInformation->getPluginList().applyProductEntries (std::span<const ProductEntry> (entry, 1));

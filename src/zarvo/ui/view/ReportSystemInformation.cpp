@@ -7,11 +7,13 @@ namespace zarvo
 
 ReportSystemInformation::Map ReportSystemInformation::gather()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return gather (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
 }
 
 ReportSystemInformation::Map ReportSystemInformation::gather (const juce::Displays::Display* mainDisplay)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     using Stats = juce::SystemStats;
 
     Map info;
@@ -44,6 +46,7 @@ ReportSystemInformation::Map ReportSystemInformation::gather (const juce::Displa
 
 const juce::StringArray& ReportSystemInformation::getDisplayKeys()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     static const juce::StringArray keys { "displayScale", "displayDpi", "displayWidth", "displayHeight" };
     return keys;
 }
