@@ -18,7 +18,7 @@
 
 #include "PlivennaProcess.h"
 #include "XSession.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "../PluginCollection.h"
 

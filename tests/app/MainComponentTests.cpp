@@ -3,7 +3,7 @@
 
 #include "MainComponent.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"

@@ -1,7 +1,7 @@
 #include "zarvo/ui/browser/WebBrowserComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/Display.h"
 #include "support/WindowDriver.h"
 #include "support/TemporaryFolder.h"

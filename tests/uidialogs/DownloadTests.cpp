@@ -2,7 +2,7 @@
 #include "zarvo/ui/dialogs/DownloadDialogComponent.h"
 #include "zarvo/ui/dialogs/FileDownloadTask.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/Display.h"
 #include "support/ScriptedChoosers.h"
 #include "support/TemporaryFolder.h"

@@ -1,5 +1,5 @@
 #include "FormTestHelpers.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/Display.h"
 #include "support/WindowTest.h"
 #include "support/WindowDriver.h"
@@ -19,26 +19,6 @@ juce::var answer (const juce::String& body, bool held = false)
     behaviour->setProperty ("body", body);
     behaviour->setProperty ("hold", held);
     return juce::var (behaviour.get());
-}
-
-/** The alert boxes on screen, oldest first, as "title: message (icon)". */
-juce::StringArray shownAlerts()
-{
-    juce::StringArray alerts;
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-    {
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)); alert != nullptr && alert->isVisible())
-        {
-            const auto icon = alert->getAlertType() == juce::MessageBoxIconType::WarningIcon ? "warning"
-                            : alert->getAlertType() == juce::MessageBoxIconType::InfoIcon    ? "information"
-                                                                                             : "other";
-            alerts.add (alert->getName() + ": " + getAlertMessage (*alert) + " (" + icon + ")");
-        }
-    }
-
-    return alerts;
 }
 
 /** Lets the asynchronous message boxes come up, and anything that should not. */
@@ -166,7 +146,7 @@ TEST_F (CreateProductEntryWindowTest, TheStandInReceivesTheRequestTheFormBuilt)
     EXPECT_EQ (sent[0]["products"][0]["uid"].toString(), "a1b2c3d");
     EXPECT_EQ (sent[0]["products"][0]["filename"].toString(), "/home/someone/.vst3/Alpha Verb.vst3");
 
-    EXPECT_EQ (shownAlerts(), juce::StringArray { "Success: Alpha Verb Deluxe (information)" });
+    EXPECT_EQ (shownAlerts (true), juce::StringArray { "Success: Alpha Verb Deluxe (information)" });
     EXPECT_EQ (createdCalls, 1);
     ASSERT_EQ (lastResponse.results.size(), 1u);
     EXPECT_EQ (std::get<ProductEntry> (lastResponse.results[0]).uid, 0x0a1b2c3d);
@@ -185,10 +165,10 @@ TEST_F (CreateProductEntryWindowTest, ARefusedProductShowsTheServicesTextAndKeep
     auto& form = showForm (description);
 
     ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
-    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts (true).isEmpty(); }));
     settle();
 
-    EXPECT_EQ (shownAlerts(), juce::StringArray { "Error: Beta is not one of your brands (warning)" });
+    EXPECT_EQ (shownAlerts (true), juce::StringArray { "Error: Beta is not one of your brands (warning)" });
     EXPECT_EQ (createdCalls, 0);
 
     // Answering the box leaves the form where it was.
@@ -205,10 +185,10 @@ TEST_F (CreateProductEntryWindowTest, AnInvalidScreenshotAddressSendsNothing)
     findEditor (form, "Screenshot URL").setText ("www.example.com/shot.png");
 
     ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
-    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts (true).isEmpty(); }));
     settle();
 
-    EXPECT_EQ (shownAlerts(), juce::StringArray { "Error: Screenshot URL is not valid (warning)" });
+    EXPECT_EQ (shownAlerts (true), juce::StringArray { "Error: Screenshot URL is not valid (warning)" });
     EXPECT_TRUE (createRequests().isEmpty());
     EXPECT_TRUE (isFormOpen());
     EXPECT_EQ (createdCalls, 0);
@@ -226,7 +206,7 @@ TEST_F (CreateProductEntryWindowTest, EveryResultIsShownAndTheOwnerHearsOnce)
     ASSERT_TRUE (runMessagesUntil ([this] { return ! isFormOpen(); }));
     settle();
 
-    EXPECT_EQ (shownAlerts(), (juce::StringArray { "Success: Alpha Verb (information)", "Error: Twice (warning)",
+    EXPECT_EQ (shownAlerts (true), (juce::StringArray { "Success: Alpha Verb (information)", "Error: Twice (warning)",
                                                    "Success: Alpha Verb (information)" }));
     EXPECT_EQ (createdCalls, 1);
     EXPECT_EQ (lastResponse.results.size(), 3u);
@@ -240,10 +220,10 @@ TEST_F (CreateProductEntryWindowTest, AFailedCallShowsItsErrorAndKeepsWhatWasEnt
     server.reset(); // nothing listens on its port any more
 
     ASSERT_TRUE (clickButton (form, "Create PDB Entry"));
-    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts().isEmpty(); }));
+    ASSERT_TRUE (runMessagesUntil ([] { return ! shownAlerts (true).isEmpty(); }));
     settle();
 
-    EXPECT_EQ (shownAlerts(),
+    EXPECT_EQ (shownAlerts (true),
                juce::StringArray { "Error: Failed to open a connection to the Zarvo server, check your internet connection. (warning)" });
     EXPECT_TRUE (isFormOpen());
     EXPECT_EQ (findEditor (form, "Price").getText(), "Free");
@@ -262,7 +242,7 @@ TEST_F (CreateProductEntryWindowTest, ACancelledCreateShowsNothing)
     EXPECT_EQ (cancel.getTitles(), juce::StringArray { "Creating entry..." });
     settle();
 
-    EXPECT_TRUE (shownAlerts().isEmpty()) << shownAlerts().joinIntoString ("\n").toStdString();
+    EXPECT_TRUE (shownAlerts (true).isEmpty()) << shownAlerts (true).joinIntoString ("\n").toStdString();
     EXPECT_TRUE (isFormOpen());
     EXPECT_EQ (getTopModal(), window.getComponent());
     EXPECT_EQ (createdCalls, 0);
@@ -285,7 +265,7 @@ TEST_F (CreateProductEntryWindowTest, CancelAndEscapeCloseTheDialogWithoutSendin
     EXPECT_TRUE (runMessagesUntil ([this] { return window == nullptr; }));
 
     settle();
-    EXPECT_TRUE (shownAlerts().isEmpty());
+    EXPECT_TRUE (shownAlerts (true).isEmpty());
     EXPECT_TRUE (createRequests().isEmpty());
     EXPECT_EQ (createdCalls, 0);
 }

@@ -3,21 +3,6 @@
 namespace zarvo::test
 {
 
-PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
-                              const juce::String& version, const juce::String& formatName)
-{
-    juce::PluginDescription description;
-    description.name = name;
-    description.descriptiveName = name;
-    description.manufacturerName = manufacturer;
-    description.version = version;
-    description.pluginFormatName = formatName;
-    description.category = "Fx";
-    description.uniqueId = uniqueId;
-    description.fileOrIdentifier = "/nowhere/" + name + (formatName == "CLAP" ? ".clap" : ".vst3");
-    return PluginInformation (description);
-}
-
 void ViewTest::SetUp()
 {
     WindowTest::SetUp();
@@ -173,18 +158,6 @@ PluginListComponent& ViewTest::getTable() const
     auto* table = find<PluginListComponent> (*view);
     jassert (table != nullptr);
     return *table;
-}
-
-juce::StringArray ViewTest::shownAlerts()
-{
-    juce::StringArray alerts;
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)); alert != nullptr && alert->isVisible())
-            alerts.add (alert->getName() + ": " + getAlertMessage (*alert));
-
-    return alerts;
 }
 
 } // namespace zarvo::test

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "UiSyncTestHelpers.h"
 
+#include "support/PluginRecords.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
@@ -17,10 +18,6 @@
 
 namespace zarvo::test
 {
-
-/** A plug-in as the scanners describe it. */
-PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
-                              const juce::String& version, const juce::String& formatName = "VST3");
 
 /** The main view as the program shows it after a login: in a window on the screen, on a
     component stack, over stored information in a temporary home, logged in to the stand-in
@@ -60,9 +57,6 @@ protected:
     static juce::var scriptedAnswer (const juce::String& body, bool held = false);
 
     PluginListComponent& getTable() const;
-
-    /** The alert boxes on the screen, oldest first, as "title: message". */
-    static juce::StringArray shownAlerts();
 
     /** Lets posted boxes come up, and anything that should not. */
     static void settle()        { runMessagesFor (300); }

@@ -1,54 +1,13 @@
 #pragma once
 
+#include "support/PluginRecords.h"
+
 #include "zarvo/ui/table/PluginTableModel.h"
 
 #include <gtest/gtest.h>
 
 namespace zarvo::test
 {
-
-/** One plug-in of a test list, with what the table looks at. */
-struct TestPlugin
-{
-    int id = 0;
-    const char* format = "VST3";
-    const char* name = "";
-    const char* maker = "Maker";
-    const char* category = "";
-    const char* version = "1.0";
-    ProductEntry::Status status = ProductEntry::Status::unsynced;
-    bool hidden = false;
-    bool excluded = false;
-    const char* pdbVersion = "";
-    juce::int64 lastSyncedMs = 0;
-    int pdbDevId = 0;
-    const char* brand = "";
-};
-
-inline PluginInformation makePlugin (const TestPlugin& p)
-{
-    juce::PluginDescription d;
-    d.uniqueId = p.id;
-    d.pluginFormatName = p.format;
-    d.name = p.name;
-    d.manufacturerName = p.maker;
-    d.category = p.category;
-    d.version = p.version;
-    d.fileOrIdentifier = "/plugins/" + juce::String (p.name) + "." + juce::String (p.format).toLowerCase();
-
-    PluginInformation plugin (d);
-    ProductEntry entry;
-    entry.uid = p.id;
-    entry.status = p.status;
-    entry.pdbVersion = p.pdbVersion;
-    entry.pdbDevId = p.pdbDevId;
-    entry.brand = p.brand;
-    plugin.updateProductEntry (entry);
-    plugin.setHidden (p.hidden);
-    plugin.setExcludedFromSync (p.excluded);
-    plugin.setLastSyncedTime (juce::Time (p.lastSyncedMs));
-    return plugin;
-}
 
 /** The component side a model needs: a real table, and records of the rows it was asked about. */
 class TestTableOwner final : public PluginTableModel::Owner

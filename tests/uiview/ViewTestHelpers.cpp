@@ -86,18 +86,6 @@ bool invokeMenuItem (const juce::PopupMenu& menu, const juce::String& text)
     return false;
 }
 
-juce::StringArray shownAlerts()
-{
-    juce::StringArray alerts;
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)); alert != nullptr && alert->isVisible())
-            alerts.add (alert->getName() + ": " + getAlertMessage (*alert));
-
-    return alerts;
-}
-
 int countProcessesMentioning (const juce::String& text)
 {
     int count = 0;

@@ -2,7 +2,7 @@
 
 #include "support/LaunchRecorder.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
@@ -37,9 +37,6 @@ juce::StringArray describeMenu (const juce::PopupMenu& menu);
 
 /** Runs the action of the menu item with the text; false when there is none. */
 bool invokeMenuItem (const juce::PopupMenu& menu, const juce::String& text);
-
-/** The alert boxes on screen, oldest first, as "title: message". */
-juce::StringArray shownAlerts();
 
 /** The processes of this machine whose command line holds the text. */
 int countProcessesMentioning (const juce::String& text);

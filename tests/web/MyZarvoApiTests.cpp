@@ -1,9 +1,10 @@
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/SystemInformation.h"
 
+#include "support/PluginRecords.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using zarvo::ProductEntry;
 using zarvo::RestRequest;
 using zarvo::RestResponse;
 using zarvo::test::CapturingLogger;
+using zarvo::test::makePlugin;
 using zarvo::test::ServerProcess;
 
 namespace
@@ -34,21 +36,6 @@ juce::var behaviour (const juce::String& body, int status = 200)
     o->setProperty ("body", body);
     o->setProperty ("status", status);
     return juce::var (o.get());
-}
-
-zarvo::PluginInformation makePlugin (int uid, const juce::String& name, const juce::String& brand,
-                                     const juce::String& version, bool instrument = false)
-{
-    juce::PluginDescription description;
-    description.uniqueId = uid;
-    description.name = name;
-    description.manufacturerName = brand;
-    description.version = version;
-    description.pluginFormatName = "VST3";
-    description.category = "Fx";
-    description.isInstrument = instrument;
-    description.fileOrIdentifier = "C:\\Program Files\\Common Files\\VST3\\" + name + ".vst3";
-    return zarvo::PluginInformation (description);
 }
 
 juce::StringArray keysOf (const juce::var& json)
@@ -404,7 +391,7 @@ TEST (MyZarvoApiRequests, ReportBodyFieldsAndProducts)
 {
     auto hidden = makePlugin (-2, "Hidden Fx", "Alpha", "1.0");
     hidden.setHidden (true);
-    const std::vector<zarvo::PluginInformation> plugins { makePlugin (0, "Zero", "Beta", "2.0", true), hidden };
+    const std::vector<zarvo::PluginInformation> plugins { makePlugin ({ .id = 0, .name = "Zero", .maker = "Beta", .category = "Fx", .version = "2.0", .instrument = true }), hidden };
 
     RestRequest request (juce::URL ("http://127.0.0.1/"), nullptr);
     MyZarvoApi::ReportRequest report (plugins, MyZarvoApi::ReportFilter::all);

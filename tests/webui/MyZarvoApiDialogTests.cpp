@@ -1,6 +1,6 @@
 #include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "support/Display.h"
 #include "support/WindowTest.h"
 #include "support/WindowDriver.h"
