@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TemporaryFolder.h"
-#include "uitable/TableTestSupport.h"
+#include "ui/table/TableTestSupport.h"
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/table/PluginListComponent.h"
