@@ -7,7 +7,7 @@
 #include "PluginCollection.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/PluginListComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
 
 #include <benchmark/benchmark.h>
 

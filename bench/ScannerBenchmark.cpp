@@ -13,7 +13,7 @@
 // is dear); load1 is the system's one-minute load average when the benchmark ended. Only figures are printed:
 // the scanner's log lines go nowhere.
 
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/VST3Probe.h"
 #include "zarvo/scanner/VSTScanner.h"
 

@@ -6,7 +6,7 @@
 
 #include "PluginCollection.h"
 
-#include "zarvo/ui/PluginTableModel.h"
+#include "zarvo/ui/table/PluginTableModel.h"
 
 #include <benchmark/benchmark.h>
 

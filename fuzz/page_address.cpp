@@ -2,9 +2,9 @@
 // link to open outside, an update's download address.
 #include "FuzzSupport.h"
 
-#include "zarvo/ui/FileDownloadTask.h"
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/NavigationAllowList.h"
+#include "zarvo/ui/dialogs/FileDownloadTask.h"
+#include "zarvo/ui/dialogs/Launcher.h"
+#include "zarvo/ui/browser/NavigationAllowList.h"
 #include "zarvo/web/RestRequest.h"
 #include "zarvo/web/WebOrigin.h"
 

@@ -18,7 +18,7 @@
 
 #include "PlivennaProcess.h"
 #include "XSession.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "../PluginCollection.h"
 
@@ -28,11 +28,11 @@
 #include "support/WindowDriver.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/ComponentStack.h"
-#include "zarvo/ui/LoginComponent.h"
-#include "zarvo/ui/PluginListComponent.h"
-#include "zarvo/ui/PluginViewComponent.h"
-#include "zarvo/ui/ScanReportComponent.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
+#include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
+#include "zarvo/ui/report/ScanReportComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <X11/Xlib.h>

@@ -3,16 +3,16 @@
 
 #include "MainComponent.h"
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
 
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/LoginComponent.h"
-#include "zarvo/ui/LookAndFeel.h"
+#include "zarvo/ui/dialogs/Launcher.h"
+#include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
 #include "zarvo/web/RestRequest.h"
 
 #include "InstanceLock.h"
@@ -287,8 +287,6 @@ TEST_F (MainComponentTest, ABadConfigurationAnswerKeepsTheStoredOne)
         script->setProperty ("/myzarvo/api/v0/config", c.behaviour);
         server->postJson ("/_fault/script", juce::var (script));
 
-        EXPECT_FALSE (MainComponent::fetchConfig (server->getRoot(), nullptr).hasValue()) << c.name;
-
         {
             MainComponent main (stored.get(), recordingFactory());
             EXPECT_EQ (stored->getConfig().helpUrl, "/kept") << c.name;
@@ -355,22 +353,6 @@ TEST (UpdateOffer, OnlyANewerVersionOnTheMakersHostsOverHttps)
         EXPECT_EQ (MainComponent::getUpdateOffer (fetched, c.localDevelopment).has_value(), c.offered)
             << c.version << " " << c.url << " " << c.localDevelopment;
     }
-}
-
-TEST (UpdateOffer, TheRunningSystemsVersionIsRead)
-{
-    auto server = ServerProcess::startFaultServer();
-    auto* behaviour = new juce::DynamicObject();
-    behaviour->setProperty ("body", R"({"helpUrl":"/h","theme":{},"appVersionWindows":"9.0","appUrlWindows":"https://www.zarvo.example/w.exe",)"
-                                    R"("appVersionLinux":"0.3.0.2","appUrlLinux":"https://www.zarvo.example/l.deb"})");
-    auto* script = new juce::DynamicObject();
-    script->setProperty ("/myzarvo/api/v0/config", juce::var (behaviour));
-    server->postJson ("/_fault/script", juce::var (script));
-
-    const auto fetched = MainComponent::fetchConfig (server->getRoot(), nullptr);
-    ASSERT_TRUE (fetched.hasValue()) << fetched.getErrorMessage();
-    EXPECT_EQ (fetched.getValue().appVersion, "0.3.0.2");
-    EXPECT_EQ (fetched.getValue().appUrl.toString (false), "https://www.zarvo.example/l.deb");
 }
 
 TEST (InstanceLock, OneHolderPerFolder)

@@ -12,7 +12,7 @@
 
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/LoginComponent.h"
+#include "zarvo/ui/login/LoginComponent.h"
 
 using namespace zarvo;
 using namespace zarvo::test;

@@ -4,11 +4,12 @@
 #include "ProgramUnderTest.h"
 #include "WebsiteStandIn.h"
 
+#include "support/PluginRecords.h"
 #include "support/WindowDriver.h"
 
 #include "zarvo/data/PluginList.h"
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/LoginComponent.h"
+#include "zarvo/ui/login/LoginComponent.h"
 
 #include <map>
 #include <unistd.h>
@@ -33,22 +34,6 @@ juce::String decodeBase64 (const juce::String& text)
 {
     juce::MemoryOutputStream decoded;
     return juce::Base64::convertFromBase64 (decoded, text) ? decoded.toString() : juce::String();
-}
-
-/** A plug-in as the scanners describe it, in a folder that does not exist. */
-PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
-                              const juce::String& version)
-{
-    juce::PluginDescription description;
-    description.name = name;
-    description.descriptiveName = name;
-    description.manufacturerName = manufacturer;
-    description.version = version;
-    description.pluginFormatName = "VST3";
-    description.category = "Fx";
-    description.uniqueId = uniqueId;
-    description.fileOrIdentifier = "/nowhere/" + name + ".vst3";
-    return PluginInformation (description);
 }
 
 /** The settings value of a stored list of these plug-ins, as the program writes it. */

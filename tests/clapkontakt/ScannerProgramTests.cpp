@@ -4,7 +4,7 @@
 #include "support/KontaktFixtures.h"
 #include "support/TemporaryFolder.h"
 
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 
 #include <gtest/gtest.h>

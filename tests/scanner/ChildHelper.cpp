@@ -1,5 +1,5 @@
 // A small program that the runner tests start as a child, one behaviour per mode.
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ZarvoPluginScannerProxy.h"
 

@@ -1,4 +1,4 @@
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 #include "zarvo/data/ProgramVersion.h"
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/VST3ClassId.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarvo/ui/Launcher.h"
+#include "zarvo/ui/dialogs/Launcher.h"
 
 #include <vector>
 

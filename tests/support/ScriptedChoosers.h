@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarvo/ui/Choosers.h"
+#include "zarvo/ui/dialogs/Choosers.h"
 
 #include <deque>
 #include <memory>

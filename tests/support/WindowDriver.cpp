@@ -83,6 +83,29 @@ juce::String getAlertMessage (juce::AlertWindow& alert)
     return {};
 }
 
+juce::StringArray shownAlerts (bool withIcon)
+{
+    juce::StringArray alerts;
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+    {
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)); alert != nullptr && alert->isVisible())
+        {
+            auto text = alert->getName() + ": " + getAlertMessage (*alert);
+
+            if (withIcon)
+                text << (alert->getAlertType() == juce::MessageBoxIconType::WarningIcon ? " (warning)"
+                       : alert->getAlertType() == juce::MessageBoxIconType::InfoIcon    ? " (information)"
+                                                                                        : " (other)");
+
+            alerts.add (text);
+        }
+    }
+
+    return alerts;
+}
+
 void dismissAllModals()
 {
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();

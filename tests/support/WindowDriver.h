@@ -92,6 +92,10 @@ bool pressKey (juce::Component& component, const juce::KeyPress& key);
 /** The message line of an alert box (its title is its name). */
 juce::String getAlertMessage (juce::AlertWindow& alert);
 
+/** The alert boxes on the screen, oldest first, as "title: message", each followed by its
+    icon (" (warning)", " (information)" or " (other)") when `withIcon` is true. */
+juce::StringArray shownAlerts (bool withIcon = false);
+
 /** Closes every modal window (as if each was cancelled) and lets them go. */
 void dismissAllModals();
 

@@ -1,9 +1,10 @@
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/SystemInformation.h"
 
+#include "support/PluginRecords.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using zarvo::ProductEntry;
 using zarvo::RestRequest;
 using zarvo::RestResponse;
 using zarvo::test::CapturingLogger;
+using zarvo::test::makePlugin;
 using zarvo::test::ServerProcess;
 
 namespace
@@ -34,21 +36,6 @@ juce::var behaviour (const juce::String& body, int status = 200)
     o->setProperty ("body", body);
     o->setProperty ("status", status);
     return juce::var (o.get());
-}
-
-zarvo::PluginInformation makePlugin (int uid, const juce::String& name, const juce::String& brand,
-                                     const juce::String& version, bool instrument = false)
-{
-    juce::PluginDescription description;
-    description.uniqueId = uid;
-    description.name = name;
-    description.manufacturerName = brand;
-    description.version = version;
-    description.pluginFormatName = "VST3";
-    description.category = "Fx";
-    description.isInstrument = instrument;
-    description.fileOrIdentifier = "C:\\Program Files\\Common Files\\VST3\\" + name + ".vst3";
-    return zarvo::PluginInformation (description);
 }
 
 juce::StringArray keysOf (const juce::var& json)
@@ -247,16 +234,45 @@ TEST_F (MyZarvoApiAgainstFaultServer, CallsFailWithTheServiceTextsAndSendNothing
     EXPECT_EQ (api.createProductEntry ({}).getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
 }
 
-TEST_F (MyZarvoApiAgainstFaultServer, ConfigFailsOnlyOnTransport)
+TEST_F (MyZarvoApiAgainstFaultServer, ConfigFailsOnTransportAndOnAnswersThatAreNoConfiguration)
 {
-    server->script ("/myzarvo/api/v0/config", behaviour (R"({"status":"error","error":"x","helpUrl":"/help"})", 500));
+    struct Case { const char* name; juce::var behaviour; };
+
+    const Case cases[] {
+        { "error object", behaviour (R"({"status":"error","error":"x","helpUrl":"/bad","theme":{}})", 200) },
+        { "HTTP error", behaviour (R"({"helpUrl":"/bad","theme":{}})", 500) },
+        { "empty", behaviour ("", 200) },
+        { "malformed", behaviour ("{\"helpUrl\": ", 200) },
+        { "not an object", behaviour ("[1, 2]", 200) },
+        { "no theme", behaviour (R"({"helpUrl":"/bad"})", 200) },
+    };
+
+    for (const auto& c : cases)
+    {
+        server->script ("/myzarvo/api/v0/config", c.behaviour);
+        EXPECT_FALSE (MyZarvoApi::getConfig (server->getRoot(), nullptr).hasValue()) << c.name;
+    }
+
+    server->script ("/myzarvo/api/v0/config", behaviour (R"({"status":"ok","helpUrl":"/new","theme":{"version":1}})", 200));
     const auto config = MyZarvoApi::getConfig (server->getRoot(), nullptr);
-    ASSERT_TRUE (config.hasValue());
-    EXPECT_EQ (config.getValue().helpUrl, "/help");
+    ASSERT_TRUE (config.hasValue()) << config.getErrorMessage();
+    EXPECT_EQ (config.getValue().config.helpUrl, "/new");
 
     const auto root = server->getRoot();
     server.reset();
     EXPECT_EQ (MyZarvoApi::getConfig (root, nullptr).getErrorMessage(), RestRequest::getConnectionFailedMessage());
+}
+
+TEST_F (MyZarvoApiAgainstFaultServer, ConfigReadsTheRunningSystemsVersion)
+{
+    server->script ("/myzarvo/api/v0/config",
+                    behaviour (R"({"helpUrl":"/h","theme":{},"appVersionWindows":"9.0","appUrlWindows":"https://www.zarvo.example/w.exe",)"
+                               R"("appVersionLinux":"0.3.0.2","appUrlLinux":"https://www.zarvo.example/l.deb"})"));
+
+    const auto fetched = MyZarvoApi::getConfig (server->getRoot(), nullptr);
+    ASSERT_TRUE (fetched.hasValue()) << fetched.getErrorMessage();
+    EXPECT_EQ (fetched.getValue().appVersion, "0.3.0.2");
+    EXPECT_EQ (fetched.getValue().appUrl.toString (false), "https://www.zarvo.example/l.deb");
 }
 
 //==============================================================================
@@ -289,7 +305,7 @@ TEST_F (MyZarvoApiAgainstStandIn, LoginConfigAndTheCredential)
 {
     const auto config = MyZarvoApi::getConfig (server->getRoot(), nullptr);
     ASSERT_TRUE (config.hasValue()) << config.getErrorMessage();
-    EXPECT_TRUE (config.getValue().helpUrl.isNotEmpty());
+    EXPECT_TRUE (config.getValue().config.helpUrl.isNotEmpty());
 
     EXPECT_EQ (MyZarvoApi::login (server->getRoot(), "user", "wrong", nullptr).getErrorMessage(), "Invalid user name or password");
 
@@ -429,7 +445,7 @@ TEST (MyZarvoApiRequests, ReportBodyFieldsAndProducts)
 {
     auto hidden = makePlugin (-2, "Hidden Fx", "Alpha", "1.0");
     hidden.setHidden (true);
-    const std::vector<zarvo::PluginInformation> plugins { makePlugin (0, "Zero", "Beta", "2.0", true), hidden };
+    const std::vector<zarvo::PluginInformation> plugins { makePlugin ({ .id = 0, .name = "Zero", .maker = "Beta", .category = "Fx", .version = "2.0", .instrument = true }), hidden };
 
     RestRequest request (juce::URL ("http://127.0.0.1/"), nullptr);
     MyZarvoApi::ReportRequest report (plugins, MyZarvoApi::ReportFilter::all);

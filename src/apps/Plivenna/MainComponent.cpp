@@ -2,30 +2,16 @@
 
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/Version.h"
-#include "zarvo/ui/Launcher.h"
-#include "zarvo/ui/LoginComponent.h"
-#include "zarvo/ui/LookAndFeel.h"
-#include "zarvo/ui/NavigationAllowList.h"
-#include "zarvo/ui/PluginViewComponent.h"
+#include "zarvo/ui/dialogs/Launcher.h"
+#include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
+#include "zarvo/ui/browser/NavigationAllowList.h"
+#include "zarvo/ui/view/PluginViewComponent.h"
 
 namespace
 {
 /** The maker's hosts: the domain and every host under it. */
 constexpr const char* makerDomain = "zarvo.example";
-
-constexpr int configTimeoutMs = 10000;
-
-/** The configuration keys of the newest version for the system this program runs on. */
-juce::String getSystemKeySuffix()
-{
-   #if JUCE_LINUX
-    return "Linux";
-   #elif JUCE_WINDOWS
-    return "Windows";
-   #else
-    return {};
-   #endif
-}
 } // namespace
 
 MainComponent::MainComponent (zarvo::StoredInformation* stored, ViewFactory viewFactory)
@@ -79,34 +65,6 @@ void MainComponent::settingsChanged()
     updateConfig();
 }
 
-zarvo::ApiResult<MainComponent::FetchedConfig> MainComponent::fetchConfig (const juce::String& serverRoot,
-                                                                           juce::Logger* logger)
-{
-    const auto response = zarvo::MyZarvoApi::ApiRequest (serverRoot, logger, configTimeoutMs).getRequest ("config").perform();
-
-    if (response.result.failed())
-        return zarvo::ApiError (response.result.getErrorMessage());
-
-    const auto& json = response.json;
-    const auto status = json.getProperty ("status", zarvo::MyZarvoApi::successStatus).toString();
-
-    if (response.statusCode < 200 || response.statusCode > 299 || ! json.isObject()
-        || status != zarvo::MyZarvoApi::successStatus || ! json["theme"].isObject())
-        return zarvo::ApiError ("The configuration answer of " + serverRoot + " is not a configuration (HTTP "
-                                + juce::String (response.statusCode) + ")");
-
-    FetchedConfig fetched;
-    fetched.config = zarvo::Config (json);
-
-    if (const auto suffix = getSystemKeySuffix(); suffix.isNotEmpty())
-    {
-        fetched.appVersion = json.getProperty (juce::Identifier ("appVersion" + suffix), {}).toString();
-        fetched.appUrl = juce::URL (json.getProperty (juce::Identifier ("appUrl" + suffix), {}).toString());
-    }
-
-    return fetched;
-}
-
 bool MainComponent::isOfferableUpdateUrl (const juce::URL& url, bool localDevelopmentOn)
 {
     const auto text = url.toString (true);
@@ -156,7 +114,7 @@ void MainComponent::updateConfig()
         {
             toUse = localConfig;
         }
-        else if (auto fetched = fetchConfig (zarvo::MyZarvoApi::getLocalDevelopmentRoot(), logger); fetched.hasValue())
+        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getLocalDevelopmentRoot(), logger); fetched.hasValue())
         {
             localConfig = fetched.getValue();
             toUse = localConfig;
@@ -173,7 +131,7 @@ void MainComponent::updateConfig()
         {
             toUse = websiteConfig;
         }
-        else if (auto fetched = fetchConfig (zarvo::MyZarvoApi::getWebsiteRoot(), logger); fetched.hasValue())
+        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getWebsiteRoot(), logger); fetched.hasValue())
         {
             websiteConfig = fetched.getValue();
             toUse = websiteConfig;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/ComponentStack.h"
-#include "zarvo/ui/Dialogs.h"
+#include "zarvo/ui/widgets/ComponentStack.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <functional>
@@ -35,20 +35,7 @@ public:
     static std::unique_ptr<juce::Component> makePluginView (zarvo::ComponentStack*, zarvo::MyZarvoApi*,
                                                             zarvo::StoredInformation&);
 
-    /** A configuration answer, with the newest version of the program for the system it
-        runs on (for Linux the keys "appVersionLinux" and "appUrlLinux"). */
-    struct FetchedConfig final
-    {
-        zarvo::Config config;
-        juce::String appVersion;
-        juce::URL appUrl;
-    };
-
-    /** Fetches the configuration of a server root. Fails when the transport fails and also
-        when the answer is no configuration (an HTTP error, an error object, anything but
-        a JSON object with a "theme" object), so that such an answer never replaces the
-        stored one. */
-    static zarvo::ApiResult<FetchedConfig> fetchConfig (const juce::String& serverRoot, juce::Logger* logger);
+    using FetchedConfig = zarvo::MyZarvoApi::FetchedConfig;
 
     /** The installer address to offer, when the answer names a newer version than the
         running one and an address that may be offered: https on the maker's hosts, or

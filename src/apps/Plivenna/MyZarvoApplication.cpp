@@ -2,8 +2,8 @@
 #include "MainComponent.h"
 
 #include "zarvo/data/ProgramVersion.h"
-#include "zarvo/ui/Dialogs.h"
-#include "zarvo/web/MyZarvoApiDialog.h"
+#include "zarvo/ui/dialogs/Dialogs.h"
+#include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
 
 #include <iostream>
 

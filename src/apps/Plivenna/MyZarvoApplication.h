@@ -5,9 +5,9 @@
 #include "QuitSignals.h"
 
 #include "zarvo/data/StoredInformation.h"
-#include "zarvo/ui/LookAndFeel.h"
-#include "zarvo/ui/QueuedInputWaker.h"
-#include "zarvo/ui/RepeatedConfigureFilter.h"
+#include "zarvo/ui/widgets/LookAndFeel.h"
+#include "zarvo/ui/input/QueuedInputWaker.h"
+#include "zarvo/ui/input/RepeatedConfigureFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 
 #include "WebViewHost.h"
 
-#include "zarvo/ui/WebViewMessage.h"
+#include "zarvo/ui/browser/WebViewMessage.h"
 
 #include <cstdio>
 #include <string>

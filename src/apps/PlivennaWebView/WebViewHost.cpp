@@ -1,6 +1,6 @@
 #include "WebViewHost.h"
 
-#include "zarvo/ui/WebViewMessage.h"
+#include "zarvo/ui/browser/WebViewMessage.h"
 #include "zarvo/web/WebOrigin.h"
 
 #include <glib-unix.h>

@@ -55,6 +55,10 @@ public:
     /** The format of a key; none for the value of unknown formats. */
     static std::optional<PluginFormat::Type> formatOfKey (Key key) noexcept;
 
+    /** The manufacturer whose plug-ins come with the operating system: a sync leaves them
+        out, and the table hides them until its manufacturer filter is changed. */
+    static constexpr const char* systemManufacturer = "Apple";
+
     /** Replaces the description; a new version text makes the entry unsynced again. */
     void setDescription (juce::PluginDescription newDescription);
 

@@ -3,7 +3,7 @@
 #include "zarvo/data/FileScanResult.h"
 #include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginFormat.h"
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannedPluginInfo.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "zarvo/data/FileScanResult.h"
 #include "zarvo/data/PluginFormat.h"
-#include "zarvo/scanner/ChildProcessRunner.h"
+#include "zarvo/system/ChildProcessRunner.h"
 
 #include <functional>
 #include <span>

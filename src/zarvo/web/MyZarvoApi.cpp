@@ -11,6 +11,20 @@ namespace zarvo
 
 namespace
 {
+    constexpr int configTimeoutMs = 10000;
+
+    /** The configuration keys of the newest version for the system this program runs on. */
+    juce::String getSystemKeySuffix()
+    {
+       #if JUCE_LINUX
+        return "Linux";
+       #elif JUCE_WINDOWS
+        return "Windows";
+       #else
+        return {};
+       #endif
+    }
+
     juce::String& localDevelopmentRoot()
     {
         static juce::String root ("http://localhost");
@@ -150,17 +164,32 @@ juce::String MyZarvoApi::getOsName()
 }
 
 //==============================================================================
-MyZarvoApi::Result<MyZarvoApi::Config> MyZarvoApi::getConfig (const juce::String& serverRoot, juce::Logger* requestLogger)
+MyZarvoApi::Result<MyZarvoApi::FetchedConfig> MyZarvoApi::getConfig (const juce::String& serverRoot,
+                                                                       juce::Logger* requestLogger)
 {
-    return catchApiError<Config> ([&]
+    const auto response = ApiRequest (serverRoot, requestLogger, configTimeoutMs).getRequest ("config").perform();
+
+    if (response.result.failed())
+        return ApiError (response.result.getErrorMessage());
+
+    const auto& json = response.json;
+    const auto status = json.getProperty ("status", successStatus).toString();
+
+    if (response.statusCode < 200 || response.statusCode > 299 || ! json.isObject()
+        || status != successStatus || ! json["theme"].isObject())
+        return ApiError ("The configuration answer of " + serverRoot + " is not a configuration (HTTP "
+                         + juce::String (response.statusCode) + ")");
+
+    FetchedConfig fetched;
+    fetched.config = Config (json);
+
+    if (const auto suffix = getSystemKeySuffix(); suffix.isNotEmpty())
     {
-        const auto response = ApiRequest (serverRoot, requestLogger, 10000).getRequest ("config").perform();
+        fetched.appVersion = json.getProperty (juce::Identifier ("appVersion" + suffix), {}).toString();
+        fetched.appUrl = juce::URL (json.getProperty (juce::Identifier ("appUrl" + suffix), {}).toString());
+    }
 
-        if (response.result.failed())
-            throw ApiError (response.result.getErrorMessage());
-
-        return Config (response.json);
-    });
+    return fetched;
 }
 
 MyZarvoApi::Result<std::unique_ptr<MyZarvoApi>> MyZarvoApi::login (const juce::String& serverRoot,

@@ -111,8 +111,20 @@ public:
     static juce::String getOsName();
 
     //==============================================================================
-    /** Fetches the remote configuration; fails only when the transport fails. */
-    static Result<Config> getConfig (const juce::String& serverRoot, juce::Logger* logger);
+    /** A configuration answer, with the newest version of the program for the system it
+        runs on (for Linux the keys "appVersionLinux" and "appUrlLinux"). */
+    struct FetchedConfig final
+    {
+        Config config;
+        juce::String appVersion;
+        juce::URL appUrl;
+    };
+
+    /** Fetches the configuration of a server root. Fails when the transport fails and also
+        when the answer is no configuration (an HTTP error, an error object, anything but
+        a JSON object with a "theme" object), so that such an answer never replaces the
+        stored one. */
+    static Result<FetchedConfig> getConfig (const juce::String& serverRoot, juce::Logger* logger);
 
     /** Logs in; the result holds the client of this login or the reason it was refused. */
     static Result<std::unique_ptr<MyZarvoApi>> login (const juce::String& serverRoot,

@@ -1,7 +1,7 @@
 #include "ComponentTree.h"
 
-#include "zarvo/ui/PluginErrorsComponent.h"
-#include "zarvo/ui/PluginListComponent.h"
+#include "zarvo/ui/report/PluginErrorsComponent.h"
+#include "zarvo/ui/table/PluginListComponent.h"
 
 #include <cxxabi.h>
 #include <cstdlib>

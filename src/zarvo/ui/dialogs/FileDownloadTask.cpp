@@ -1,0 +1,340 @@
+#include "zarvo/ui/dialogs/FileDownloadTask.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarvo
+{
+
+namespace
+{
+constexpr size_t bufferSize = 0x8000;
+
+// Room for the temporary name's prefix and suffix within the 255 bytes of a file name.
+constexpr int maxFileNameBytes = 200;
+
+/** A new, empty file of its own in `folder`, created in one step so that it can never be
+    someone else's file; none when the folder cannot hold one. */
+juce::File createTemporaryFileIn (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return {};
+
+    auto pattern = folder.getChildFile (".zarvo-download-XXXXXX.part").getFullPathName().toStdString();
+    const int descriptor = ::mkstemps (pattern.data(), 5);
+
+    if (descriptor < 0)
+        return {};
+
+    ::close (descriptor);
+    return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+}
+
+/** The bytes that "%XX" escapes stand for. */
+juce::MemoryBlock percentDecode (const juce::String& text)
+{
+    juce::MemoryOutputStream bytes;
+    const auto* raw = text.toRawUTF8();
+    const auto length = text.getNumBytesAsUTF8();
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        auto byte = (unsigned char) raw[i];
+
+        if (byte == '%' && i + 2 < length)
+        {
+            const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) raw[i + 1]);
+            const auto low  = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) raw[i + 2]);
+
+            if (high >= 0 && low >= 0)
+            {
+                byte = (unsigned char) ((high << 4) | low);
+                i += 2;
+            }
+        }
+
+        bytes.writeByte ((char) byte);
+    }
+
+    return bytes.getMemoryBlock();
+}
+
+/** Characters that show nothing or change how the rest shows: controls, bidirectional
+    controls (a right-to-left override makes "fdp.sh" read "hs.pdf"), zero-width and other
+    format characters, separators other than the space, surrogates and non-characters. */
+bool isShownInAName (juce::juce_wchar c) noexcept
+{
+    return ! (c < 0x20 || (c >= 0x7f && c <= 0x9f)
+              || c == 0xad || c == 0x61c || c == 0x180e
+              || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e)
+              || (c >= 0x2060 && c <= 0x206f) || c == 0xfeff
+              || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfdd0 && c <= 0xfdef)
+              || (c >= 0xfff9 && c <= 0xfffb) || (c & 0xfffe) == 0xfffe
+              || (c >= 0xe0000 && c <= 0xe007f) || c > 0x10ffff);
+}
+
+/** The bytes read as UTF-8: each byte that is not part of a valid sequence becomes "_",
+    and every character that `isShownInAName` refuses is dropped. */
+juce::String toPrintableText (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+    juce::String text;
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        size_t length = 0;
+        juce::juce_wchar c = 0;
+        juce::juce_wchar minimum = 0;
+
+        if (lead < 0x80)                     { length = 1; c = lead; }
+        else if (lead >= 0xc2 && lead < 0xe0) { length = 2; c = lead & 0x1f; minimum = 0x80; }
+        else if (lead >= 0xe0 && lead < 0xf0) { length = 3; c = lead & 0x0f; minimum = 0x800; }
+        else if (lead >= 0xf0 && lead < 0xf5) { length = 4; c = lead & 0x07; minimum = 0x10000; }
+
+        bool valid = length > 0 && i + length <= size;
+
+        for (size_t k = 1; valid && k < length; ++k)
+        {
+            valid = (bytes[i + k] & 0xc0) == 0x80;
+            c = (c << 6) | (bytes[i + k] & 0x3f);
+        }
+
+        valid = valid && c >= minimum && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff);
+
+        if (! valid)
+        {
+            text << '_';
+            ++i;
+            continue;
+        }
+
+        if (isShownInAName (c))
+            text << juce::String::charToString (c);
+
+        i += length;
+    }
+
+    return text;
+}
+
+juce::String limitLength (juce::String name)
+{
+    // Shortens before the extension, the way JUCE's legal-name rule does by characters.
+    while (name.getNumBytesAsUTF8() > (size_t) maxFileNameBytes)
+    {
+        const auto lastDot = name.lastIndexOfChar ('.');
+
+        if (lastDot > 0 && name.length() - lastDot <= 12)
+            name = name.substring (0, lastDot - 1) + name.substring (lastDot);
+        else
+            name = name.dropLastCharacters (1);
+    }
+
+    return name;
+}
+} // namespace
+
+//==============================================================================
+juce::String FileDownloadTask::getFileNameFor (const juce::URL& url)
+{
+    // The address without parameters or anchor; its path starts after the authority.
+    const auto address = url.toString (false);
+    const auto schemeEnd = address.indexOf ("://");
+    const auto afterScheme = schemeEnd < 0 ? address : address.substring (schemeEnd + 3);
+    const auto pathStart = afterScheme.indexOfChar ('/');
+    const auto path = pathStart < 0 ? juce::String() : afterScheme.substring (pathStart);
+    const auto segment = path.fromLastOccurrenceOf ("/", false, false);
+
+    // A leading dot would hide the file.
+    auto name = juce::File::createLegalFileName (toPrintableText (percentDecode (segment))).trim();
+    name = limitLength (name.trimCharactersAtStart (". ").trim());
+
+    if (name.isEmpty())
+        return "download";
+
+    return name;
+}
+
+bool FileDownloadTask::isNameTaken (const juce::File& file)
+{
+    // A symbolic link takes its name even when it leads nowhere: exists() follows it.
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+juce::File FileDownloadTask::getFreeName (const juce::File& wanted)
+{
+    if (! isNameTaken (wanted))
+        return wanted;
+
+    const auto extension = wanted.getFileExtension();
+    auto stem = wanted.getFileNameWithoutExtension();
+    int number = 2;
+
+    // "Setup (2)" counts on as "Setup (3)", not "Setup (2) (2)".
+    if (stem.endsWithChar (')'))
+    {
+        const auto open = stem.lastIndexOf (" (");
+        const auto digits = open < 0 ? juce::String() : stem.substring (open + 2, stem.length() - 1);
+
+        if (digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 9)
+        {
+            number = digits.getIntValue() + 1;
+            stem = stem.substring (0, open);
+        }
+    }
+
+    for (;; ++number)
+    {
+        const auto candidate = wanted.getSiblingFile (stem + " (" + juce::String (number) + ")" + extension);
+
+        if (! isNameTaken (candidate))
+            return candidate;
+    }
+}
+
+//==============================================================================
+FileDownloadTask::FileDownloadTask (const juce::URL& url, const juce::File& targetFile, juce::URL::DownloadTaskListener& listenerToUse)
+    : juce::Thread ("FileDownload"),
+      stream (std::make_unique<juce::WebInputStream> (url, false)),
+      listener (listenerToUse),
+      temporaryFile (createTemporaryFileIn (targetFile.getParentDirectory()))
+{
+    targetLocation = targetFile;
+    startThread();
+}
+
+FileDownloadTask::~FileDownloadTask()
+{
+    signalThreadShouldExit();
+    stream->cancel();
+    stopThread (-1);
+
+    if (! kept && temporaryFile != juce::File())
+        temporaryFile.deleteFile();
+}
+
+juce::String FileDownloadTask::getFailureReason() const
+{
+    const juce::ScopedLock lock (reasonLock);
+    return failureReason;
+}
+
+void FileDownloadTask::fail (const juce::String& reason)
+{
+    const juce::ScopedLock lock (reasonLock);
+
+    if (failureReason.isEmpty())
+        failureReason = reason;
+
+    error = true;
+}
+
+void FileDownloadTask::run()
+{
+    if (temporaryFile == juce::File())
+        fail ("Cannot write to the folder " + targetLocation.getParentDirectory().getFullPathName());
+    else if (! stream->connect (nullptr))
+        fail ("Cannot connect to the server");
+    else if (httpCode = stream->getStatusCode(); httpCode < 200 || httpCode > 299)
+        fail ("The server answered with the status " + juce::String (httpCode));
+    else
+    {
+        contentLength = stream->getTotalLength();
+        juce::FileOutputStream output (temporaryFile, bufferSize);
+        juce::HeapBlock<char> buffer (bufferSize);
+
+        if (! output.openedOk())
+            fail ("Cannot write the file " + temporaryFile.getFullPathName());
+
+        while (! (error || threadShouldExit() || stream->isExhausted() || stream->isError()))
+        {
+            listener.progress (this, downloaded, contentLength);
+
+            const auto wanted = contentLength < 0 ? (juce::int64) bufferSize
+                                                  : juce::jmin ((juce::int64) bufferSize, contentLength - downloaded);
+
+            if (wanted <= 0)
+                break;
+
+            const auto actual = stream->read (buffer.get(), (int) wanted);
+
+            if (actual < 0 || stream->isError())
+                break;
+
+            if (! output.write (buffer.get(), (size_t) actual))
+                fail ("Cannot write the file " + temporaryFile.getFullPathName());
+
+            downloaded += actual;
+        }
+
+        output.flush();
+
+        if (output.getStatus().failed())
+            fail ("Cannot write the file " + temporaryFile.getFullPathName());
+
+        if (stream->isError())
+            fail ("The connection failed during the download");
+
+        if (contentLength > 0 && downloaded < contentLength)
+            fail ("The download ended after " + juce::String (downloaded) + " of " + juce::String (contentLength) + " bytes");
+    }
+
+    finished = true;
+
+    if (! threadShouldExit())
+        listener.finished (this, ! error);
+}
+
+juce::Result FileDownloadTask::keepDownloadedFile()
+{
+    jassert (isFinished() && ! hadError() && ! kept);
+
+    if (! isFinished() || hadError() || kept)
+        return juce::Result::fail ("The download has not succeeded");
+
+    auto candidate = targetLocation;
+
+    // A free name is only known to be free in the moment the rename claims it.
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const auto* from = temporaryFile.getFullPathName().toRawUTF8();
+        const auto* to = candidate.getFullPathName().toRawUTF8();
+
+        int outcome = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+
+        if (outcome != 0 && (errno == EINVAL || errno == ENOSYS))
+        {
+            // A file system without the no-replace rename: a hard link never replaces either.
+            outcome = ::link (from, to);
+
+            if (outcome == 0)
+                ::unlink (from);
+        }
+
+        if (outcome == 0)
+        {
+            kept = true;
+            targetLocation = candidate;
+            return juce::Result::ok();
+        }
+
+        if (errno != EEXIST)
+            return juce::Result::fail ("Cannot save the file " + candidate.getFullPathName() + ": "
+                                       + juce::String::fromUTF8 (std::strerror (errno)));
+
+        candidate = getFreeName (candidate);
+    }
+
+    return juce::Result::fail ("Cannot find a free name beside " + targetLocation.getFullPathName());
+}
+
+} // namespace zarvo

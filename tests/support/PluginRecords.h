@@ -1,0 +1,73 @@
+#pragma once
+
+#include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/ProductEntry.h"
+
+namespace zarvo::test
+{
+
+/** One plug-in record of a test; what a test does not name keeps its default. Its file is
+    the name with the format's extension in `folder`, which does not exist. */
+struct TestPlugin
+{
+    int id = 0;
+    juce::String format = "VST3";
+    juce::String name;
+    juce::String maker = "Maker";
+    juce::String category;
+    juce::String version = "1.0";
+    bool instrument = false;
+    juce::String descriptiveName;
+    juce::String folder = "/plugins/";
+    ProductEntry::Status status = ProductEntry::Status::unsynced;
+    bool hidden = false;
+    bool excluded = false;
+    juce::String pdbVersion;
+    juce::int64 lastSyncedMs = 0;
+    int pdbDevId = 0;
+    juce::String brand;
+};
+
+inline PluginInformation makePlugin (const TestPlugin& p)
+{
+    juce::PluginDescription d;
+    d.uniqueId = p.id;
+    d.pluginFormatName = p.format;
+    d.name = p.name;
+    d.descriptiveName = p.descriptiveName;
+    d.manufacturerName = p.maker;
+    d.category = p.category;
+    d.version = p.version;
+    d.isInstrument = p.instrument;
+    d.fileOrIdentifier = p.folder + p.name + "." + p.format.toLowerCase();
+
+    PluginInformation plugin (d);
+    ProductEntry entry;
+    entry.uid = p.id;
+    entry.status = p.status;
+    entry.pdbVersion = p.pdbVersion;
+    entry.pdbDevId = p.pdbDevId;
+    entry.brand = p.brand;
+    plugin.updateProductEntry (entry);
+    plugin.setHidden (p.hidden);
+    plugin.setExcludedFromSync (p.excluded);
+    plugin.setLastSyncedTime (juce::Time (p.lastSyncedMs));
+    return plugin;
+}
+
+/** A plug-in as the scanners describe it (an effect, never synced), in a folder that does
+    not exist. */
+inline PluginInformation makePlugin (int uniqueId, const juce::String& name, const juce::String& manufacturer,
+                                     const juce::String& version, const juce::String& formatName = "VST3")
+{
+    return makePlugin ({ .id = uniqueId,
+                         .format = formatName,
+                         .name = name,
+                         .maker = manufacturer,
+                         .category = "Fx",
+                         .version = version,
+                         .descriptiveName = name,
+                         .folder = "/nowhere/" });
+}
+
+} // namespace zarvo::test
