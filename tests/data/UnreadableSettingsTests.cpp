@@ -254,5 +254,12 @@ TEST_F (UnreadableSettingsTest, StaleTemporaryFilesOfAKilledSaveAreRemovedAtTheN
         outside.deleteFile();
 
     EXPECT_EQ (log.countContaining ("removed the stale temporary file"), 3);
-    EXPECT_EQ (readBytes (settingsFile()), good);
+
+    // The settings themselves are kept, value for value (the start may write them again in
+    // the saver's own layout).
+    const auto kept = juce::parseXML (juce::String (readBytes (settingsFile())));
+    const auto before = juce::parseXML (juce::String (good));
+    ASSERT_NE (kept, nullptr);
+    ASSERT_NE (before, nullptr);
+    EXPECT_TRUE (kept->isEquivalentTo (before.get(), true));
 }

@@ -2,7 +2,7 @@
 // to the web service stand-in on a free port, with the keyring its launcher gives it: an
 // unlocked one, a fresh one that has no default collection yet, or none at all.
 
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"

@@ -36,17 +36,19 @@ void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
     // Given before the window is shown, so that a window manager frames it where it was.
     if (state.isNotEmpty() && restoreWindowStateFromString (state) && ! isFullScreen())
     {
-        // The text holds the content's place; JUCE takes off the frame that it names (the place
-        // a window manager is asked for is its frame's), to be added back by the frame.
+        // The text holds the content's place and size. JUCE's reading of it depends on whether
+        // the window manager has already told the frame (it takes the frame off, or adds it
+        // around), so the place to hold to is read from the text itself; one that would be
+        // off every screen stays where JUCE put it instead.
         auto tokens = juce::StringArray::fromTokens (state, false);
         tokens.removeEmptyStrings();
-        const auto frameAt = tokens.indexOf ("frame");
-        auto wanted = getBounds();
+        const juce::Rectangle<int> stored { tokens[0].getIntValue(), tokens[1].getIntValue(),
+                                            tokens[2].getIntValue(), tokens[3].getIntValue() };
+        auto visible = juce::Desktop::getInstance().getDisplays().getRectangleList (true);
+        visible.clipTo (stored);
+        const auto visibleArea = visible.getBounds();
 
-        if (frameAt >= 0 && tokens.size() == frameAt + 5)
-            wanted.translate (tokens[frameAt + 2].getIntValue(), tokens[frameAt + 1].getIntValue());
-
-        restoredBounds = wanted;
+        restoredBounds = visibleArea.getWidth() * visibleArea.getHeight() >= 32 * 32 ? stored : getBounds();
         checksLeft = maxChecks;
         checksUnchanged = 0;
         startTimer (checkIntervalMs);
