@@ -157,6 +157,10 @@ std::optional<ScanQueue::Job> ScanQueue::popNextJob()
 
     auto job = std::move (jobs.front());
     jobs.pop_front();
+
+    // Running from the moment it leaves the queue: in between, a second request for the
+    // same format would find it neither queued nor running, and scan it twice.
+    currentScan.store (static_cast<int32_t> (job.format));
     return job;
 }
 
@@ -218,7 +222,10 @@ void ScanQueue::run()
         auto scanner = createScanner (job->format);
 
         if (scanner == nullptr)
+        {
+            currentScan.store (idle);
             continue;
+        }
 
         Scanner* running = nullptr;
 
