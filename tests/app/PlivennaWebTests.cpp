@@ -372,6 +372,119 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
 }
 
+TEST_F (PlivennaWeb, AFailedUpdateDownloadShowsAnErrorAndTheProgramStays)
+{
+    // The web site announces an installer that it does not have: its download answers 404.
+    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
+    juce::NamedValueSet configChanges;
+    configChanges.set ("appVersionLinux", "0.4.0.0");
+    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, configChanges, {});
+    ASSERT_EQ (website.getError(), "");
+
+    const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
+    ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
+
+    const auto process = start ({}, websiteFolder);
+
+    ASSERT_TRUE (driver->waitFor (alertWithTitle ("Update Available")).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
+
+    const auto error = driver->waitFor (alertWithTitle ("Error"));
+    ASSERT_TRUE (error.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (error).joinIntoString ("|").contains ("The download failed")) << driver->describe();
+
+    // Still running once the box is answered: the user closes the window.
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+    ASSERT_TRUE (driver->waitUntilGone (alertWithTitle ("Error"))) << driver->describe();
+    const auto window = waitForWindow (ComponentQuery::withId (LoginComponent::usernameId));
+    ASSERT_NE (window, 0u) << process->getStandardError();
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray()) << process->getStandardError();
+    EXPECT_TRUE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
+}
+
+TEST_F (PlivennaWeb, ACancelledUpdateDownloadShowsNothingAndTheProgramStays)
+{
+    const juce::String installer = "#!/bin/sh\nexit 0\n";
+    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
+    juce::NamedValueSet configChanges;
+    configChanges.set ("appVersionLinux", "0.4.0.0");
+    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+    juce::StringPairArray downloads;
+    downloads.set (installerName, installer);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, configChanges, downloads);
+    ASSERT_EQ (website.getError(), "");
+
+    const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
+    ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
+
+    const auto process = start ({}, websiteFolder);
+
+    ASSERT_TRUE (driver->waitFor (alertWithTitle ("Update Available")).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+    // "Cancel" of the folder chooser: the download never starts.
+    const auto chooser = ComponentQuery::ofTypeOnly ("FileChooserDialogBox");
+    ASSERT_TRUE (driver->waitFor (chooser).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Cancel").ofType ("TextButton"))) << driver->describe();
+    ASSERT_TRUE (driver->waitUntilGone (chooser)) << driver->describe();
+
+    // A later action of the user still finds the program, with no box in its way.
+    ASSERT_TRUE (driver->click (ComponentQuery::withId (LoginComponent::usernameId))) << driver->describe();
+    EXPECT_FALSE (driver->find (ComponentQuery::ofTypeOnly ("AlertWindow")).isObject()) << driver->describe();
+    const auto window = waitForWindow (ComponentQuery::withId (LoginComponent::usernameId));
+    ASSERT_NE (window, 0u) << process->getStandardError();
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    EXPECT_EQ (downloadsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (home.getHome().getChildFile (installerName).exists());
+
+    const auto websiteRequests = process->getWebsiteRequests();
+    ASSERT_TRUE (websiteRequests.isArray()) << process->getStandardError();
+    EXPECT_FALSE (findRequest (*websiteRequests.getArray(), "GET", "/downloads/" + installerName).isObject());
+}
+
+TEST_F (PlivennaWeb, WithoutADownloadsFolderTheUpdateLandsInTheHome)
+{
+    const juce::String installer = "#!/bin/sh\nexit 0\n";
+    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
+    juce::NamedValueSet configChanges;
+    configChanges.set ("appVersionLinux", "0.4.0.0");
+    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+    juce::StringPairArray downloads;
+    downloads.set (installerName, installer);
+
+    const auto websiteFolder = home.getHome().getChildFile ("website");
+    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
+    WebsiteStandIn website (websiteFolder, configChanges, downloads);
+    ASSERT_EQ (website.getError(), "");
+    ASSERT_FALSE (home.getHome().getChildFile ("Downloads").exists());
+
+    const auto process = start ({}, websiteFolder);
+
+    ASSERT_TRUE (driver->waitFor (alertWithTitle ("Update Available")).isObject()) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+    const auto chooser = driver->waitFor (ComponentQuery::ofTypeOnly ("FileChooserDialogBox"));
+    ASSERT_TRUE (chooser.isObject()) << driver->describe();
+    EXPECT_TRUE (ComponentQuery::getTexts (chooser).joinIntoString ("|").contains (home.getHome().getFullPathName())) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
+
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (home.getHome().getChildFile (installerName).loadFileAsString(), installer);
+    EXPECT_FALSE (home.getHome().getChildFile ("Downloads").exists());
+}
+
 TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
 {
     // The login blocks the window while it runs: the close waits for its answer, which comes
