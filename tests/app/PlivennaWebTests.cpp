@@ -100,6 +100,31 @@ juce::var findRequest (const juce::Array<juce::var>& requests, const juce::Strin
 class PlivennaWeb : public ProgramUnderTest
 {
 protected:
+    /** The installer that the maker's web site offers in the update tests. */
+    inline static const juce::String installerName { "Plivenna-0.4.0.0-linux.run" };
+
+    /** The maker's web site, in the test's home, announcing version 0.4.0.0 for this system
+        on its own host; with the installer's text, or without it (its download answers 404). */
+    std::unique_ptr<WebsiteStandIn> offerUpdate (const juce::String& installer)
+    {
+        juce::NamedValueSet configChanges;
+        configChanges.set ("appVersionLinux", "0.4.0.0");
+        configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
+        juce::StringPairArray downloads;
+
+        if (installer.isNotEmpty())
+            downloads.set (installerName, installer);
+
+        const auto websiteFolder = getWebsiteFolder();
+
+        if (! websiteFolder.createDirectory().wasOk())
+            return nullptr;
+
+        return std::make_unique<WebsiteStandIn> (websiteFolder, configChanges, downloads);
+    }
+
+    juce::File getWebsiteFolder() const   { return home.getHome().getChildFile ("website"); }
+
     /** Logs in and waits for the main view; its window, or 0 after a failure. */
     unsigned long startAndLogIn (PlivennaProcess& process, const juce::String& user, const juce::String& password)
     {
@@ -327,18 +352,10 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     // The maker's web site announces a newer version for this system on its own host.
     const auto marker = home.getHome().getChildFile ("installer-ran");
     const juce::String installer = "#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n";
-    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
-
-    juce::NamedValueSet configChanges;
-    configChanges.set ("appVersionLinux", "0.4.0.0");
-    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
-    juce::StringPairArray downloads;
-    downloads.set (installerName, installer);
-
-    const auto websiteFolder = home.getHome().getChildFile ("website");
-    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
-    WebsiteStandIn website (websiteFolder, configChanges, downloads);
-    ASSERT_EQ (website.getError(), "");
+    const auto website = offerUpdate (installer);
+    ASSERT_NE (website, nullptr);
+    ASSERT_EQ (website->getError(), "");
+    const auto websiteFolder = getWebsiteFolder();
 
     const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
     ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
@@ -375,15 +392,10 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
 TEST_F (PlivennaWeb, AFailedUpdateDownloadShowsAnErrorAndTheProgramStays)
 {
     // The web site announces an installer that it does not have: its download answers 404.
-    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
-    juce::NamedValueSet configChanges;
-    configChanges.set ("appVersionLinux", "0.4.0.0");
-    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
-
-    const auto websiteFolder = home.getHome().getChildFile ("website");
-    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
-    WebsiteStandIn website (websiteFolder, configChanges, {});
-    ASSERT_EQ (website.getError(), "");
+    const auto website = offerUpdate ({});
+    ASSERT_NE (website, nullptr);
+    ASSERT_EQ (website->getError(), "");
+    const auto websiteFolder = getWebsiteFolder();
 
     const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
     ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
@@ -413,17 +425,10 @@ TEST_F (PlivennaWeb, AFailedUpdateDownloadShowsAnErrorAndTheProgramStays)
 TEST_F (PlivennaWeb, ACancelledUpdateDownloadShowsNothingAndTheProgramStays)
 {
     const juce::String installer = "#!/bin/sh\nexit 0\n";
-    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
-    juce::NamedValueSet configChanges;
-    configChanges.set ("appVersionLinux", "0.4.0.0");
-    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
-    juce::StringPairArray downloads;
-    downloads.set (installerName, installer);
-
-    const auto websiteFolder = home.getHome().getChildFile ("website");
-    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
-    WebsiteStandIn website (websiteFolder, configChanges, downloads);
-    ASSERT_EQ (website.getError(), "");
+    const auto website = offerUpdate (installer);
+    ASSERT_NE (website, nullptr);
+    ASSERT_EQ (website->getError(), "");
+    const auto websiteFolder = getWebsiteFolder();
 
     const auto downloadsFolder = home.getHome().getChildFile ("Downloads");
     ASSERT_TRUE (downloadsFolder.createDirectory().wasOk());
@@ -457,17 +462,10 @@ TEST_F (PlivennaWeb, ACancelledUpdateDownloadShowsNothingAndTheProgramStays)
 TEST_F (PlivennaWeb, WithoutADownloadsFolderTheUpdateLandsInTheHome)
 {
     const juce::String installer = "#!/bin/sh\nexit 0\n";
-    const juce::String installerName = "Plivenna-0.4.0.0-linux.run";
-    juce::NamedValueSet configChanges;
-    configChanges.set ("appVersionLinux", "0.4.0.0");
-    configChanges.set ("appUrlLinux", "https://www.zarvo.example/downloads/" + installerName);
-    juce::StringPairArray downloads;
-    downloads.set (installerName, installer);
-
-    const auto websiteFolder = home.getHome().getChildFile ("website");
-    ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
-    WebsiteStandIn website (websiteFolder, configChanges, downloads);
-    ASSERT_EQ (website.getError(), "");
+    const auto website = offerUpdate (installer);
+    ASSERT_NE (website, nullptr);
+    ASSERT_EQ (website->getError(), "");
+    const auto websiteFolder = getWebsiteFolder();
     ASSERT_FALSE (home.getHome().getChildFile ("Downloads").exists());
 
     const auto process = start ({}, websiteFolder);
