@@ -50,5 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         || ! juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), std::numeric_limits<int>::max()))
         __builtin_trap();
 
+    // Nor fillers that draw as nothing or as a space that is not one.
+    for (const auto c : name)
+        if (c == 0x34f || (c >= 0x600 && c <= 0x605) || c == 0x6dd || c == 0x115f || c == 0x2800
+            || c == 0x3164 || c == 0xffa0)
+            __builtin_trap();
+
     return 0;
 }

@@ -26,8 +26,8 @@ fi
 build_dir=${ZARVO_BUILD_DIR:-build}
 [[ $build_dir = /* ]] || build_dir=$PWD/$build_dir
 profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
+[[ $profile = /* ]] || profile=$PWD/$profile
 settings_folder=$profile/.config/Plivenna
-settings_file=$settings_folder/Plivenna.settings
 
 # Plivenna in the demo profile: its own home; the display's key stays reachable.
 run_plivenna() {
@@ -49,20 +49,9 @@ fi
 bash scripts/setup.sh
 bash scripts/build.sh
 
-# A fresh profile starts with local development on and the search paths at the plug-ins
-# that the build makes for the tests; a profile used before keeps what the demo did.
-if [[ ! -f $settings_file ]]; then
-    mkdir -p "$settings_folder"
-    cat > "$settings_file" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="localDevelopmentAvailable" val="1"/>
-  <VALUE name="localDevelopment" val="1"/>
-  <VALUE name="lastPluginScanPath_VST3" val="$build_dir/tests/fixtures/juceplugins;$build_dir/fixtures/vst3"/>
-  <VALUE name="lastPluginScanPath_CLAP" val="$build_dir/tests/fixtures/clap/modules"/>
-</PROPERTIES>
-XML
-fi
+# The profile offers local development at every start, a fresh one with the search paths at
+# the plug-ins that the build makes for the tests; a profile used before keeps what the demo did.
+bash scripts/demo-profile.sh "$build_dir" "$profile"
 
 standin_out=$(mktemp)
 standin_log=$profile/standin.log

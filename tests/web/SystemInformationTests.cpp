@@ -35,5 +35,8 @@ TEST (SystemInformation, LegacyDeviceIdIsStableAndNotEmpty)
     const auto id = zarvo::getLegacyDeviceId();
     EXPECT_TRUE (id.isNotEmpty());
     EXPECT_EQ (id, zarvo::getLegacyDeviceId());
+    EXPECT_EQ (id, zarvo::getUniqueDeviceId());
+
+    // The machine keeps the id that JUCE gives it (whose children are left defunct here).
     EXPECT_EQ (id, juce::SystemStats::getUniqueDeviceID());
 }

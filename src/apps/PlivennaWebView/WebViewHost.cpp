@@ -227,6 +227,7 @@ bool WebViewHost::createView()
     g_signal_connect (view, "web-process-terminated", G_CALLBACK (webProcessTerminatedCallback), this);
 
     plug = gtk_plug_new (0);
+    g_signal_connect (plug, "destroy", G_CALLBACK (plugDestroyedCallback), this);
     gtk_container_add (GTK_CONTAINER (plug), GTK_WIDGET (view));
     gtk_widget_show_all (plug);
     return true;
@@ -270,6 +271,11 @@ bool WebViewHost::send (const std::string& verb, std::vector<std::string> fields
 gboolean WebViewHost::commandsReady (gint, GIOCondition, gpointer user)
 {
     auto& host = *static_cast<WebViewHost*> (user);
+
+    // Quitting, perhaps without the view any more: what is still to come goes unread.
+    if (! host.running)
+        return G_SOURCE_CONTINUE;
+
     host.readCommands();
     return host.commandSource != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
@@ -544,6 +550,22 @@ gboolean WebViewHost::loadFailedCallback (WebKitWebView*, WebKitLoadEvent, gchar
 void WebViewHost::webProcessTerminatedCallback (WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer user)
 {
     static_cast<WebViewHost*> (user)->webProcessTerminated (reason);
+}
+
+void WebViewHost::plugDestroyedCallback (GtkWidget*, gpointer user)
+{
+    // GTK destroys a plug by itself once its embedder lets it go (the component retiring its
+    // window before it stops this program), and this program does at its end: whichever comes
+    // first, the view goes with the plug, and nothing of either is touched again. Without
+    // the window there is nothing left to show.
+    auto& host = *static_cast<WebViewHost*> (user);
+
+    if (host.view != nullptr)
+        g_signal_handlers_disconnect_by_data (host.view, user);
+
+    host.plug = nullptr;
+    host.view = nullptr;
+    host.quit();
 }
 
 } // namespace zarvo

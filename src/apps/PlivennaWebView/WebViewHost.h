@@ -69,6 +69,7 @@ private:
     static void loadChangedCallback (WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean loadFailedCallback (WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static void webProcessTerminatedCallback (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void plugDestroyedCallback (GtkWidget*, gpointer);
 
     const Configuration configuration;
     GtkWidget* plug = nullptr;

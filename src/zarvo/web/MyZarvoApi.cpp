@@ -206,7 +206,7 @@ MyZarvoApi::Result<std::unique_ptr<MyZarvoApi>> MyZarvoApi::login (const juce::S
 MyZarvoApi::MyZarvoApi (const juce::String& serverRoot, const juce::String& userName,
                         const juce::String& password, juce::Logger* requestLogger)
     : server (serverRoot),
-      deviceId (juce::SystemStats::getUniqueDeviceID()),
+      deviceId (getUniqueDeviceId()),
       logger (requestLogger)
 {
     auto request = makeRequest().postRequest ("login");

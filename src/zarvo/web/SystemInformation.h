@@ -24,9 +24,17 @@ juce::String getWindowsVersion();
 */
 juce::String parseWindowsVersion (const juce::String& verOutput);
 
+/** The machine identifier that the login sends as "deviceId": the unique device id of
+    the JUCE version we build on (juce::SystemStats::getUniqueDeviceID), the same text from
+    the same sources. JUCE gets them from child processes that it never reaps, which then
+    stay defunct until the program ends; here the firmware's files are read directly and
+    the one program it asks (lscpu) is waited for. Computed once per process.
+*/
+juce::String getUniqueDeviceId();
+
 /** The machine identifier that the login sends as "legacyDeviceId": the unique
     device id of the JUCE version we build on, whose algorithm is the one later
-    JUCE versions keep as their legacy unique id.
+    JUCE versions keep as their legacy unique id (getUniqueDeviceId).
 */
 juce::String getLegacyDeviceId();
 

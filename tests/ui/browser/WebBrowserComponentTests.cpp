@@ -16,12 +16,14 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -489,6 +491,46 @@ TEST_F (WebBrowserComponentTest, DestroyingTheBrowserEndsTheHelperAndWhatItStart
     }
 
     EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (started); }, 10000));
+}
+
+// The helper's plug was destroyed by GTK once the browser let its window go, and again by the
+// helper at its quit: "Gtk-CRITICAL **: gtk_widget_destroy: assertion 'GTK_IS_WIDGET (widget)'
+// failed" at every quit.
+TEST_F (WebBrowserComponentTest, TheHelperQuitsWithoutAComplaintOfGtkOrGLib)
+{
+    // The helper's standard error is this process's: a file of the test's while it runs.
+    const auto log = temporary / "helper-errors.txt";
+    std::fflush (stderr);
+    const auto savedError = ::dup (STDERR_FILENO);
+    ASSERT_GE (savedError, 0);
+    const auto logFd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE (logFd, 0);
+    ::dup2 (logFd, STDERR_FILENO);
+    ::close (logFd);
+
+    std::set<pid_t> helper;
+
+    {
+        RecordingBrowser browser (temporary / "profile");
+        browser.goToURL (local ("/plain"));
+        pumpUntil ([&] { return browser.hasFinished (local ("/plain")); });
+
+        for (auto pid : descendantsOf (::getpid()))
+            if (nameOf (pid) == WebBrowserComponent::helperProgramName)
+                helper.insert (pid);
+    }
+
+    pumpUntil ([&] { return allHaveEnded (helper); }, 10000);
+
+    std::fflush (stderr);
+    ::dup2 (savedError, STDERR_FILENO);
+    ::close (savedError);
+
+    ASSERT_FALSE (helper.empty());
+    const auto errors = log.loadFileAsString();
+
+    for (const auto* complaint : { "Gtk-CRITICAL", "Gtk-WARNING", "GLib-CRITICAL", "GLib-GObject-CRITICAL", "GLib-GObject-WARNING" })
+        EXPECT_FALSE (errors.contains (complaint)) << errors;
 }
 
 TEST_F (WebBrowserComponentTest, KillingTheProgramLeavesNoHelperProcess)

@@ -49,6 +49,12 @@ TEST (DownloadFileName, ComesFromTheDecodedPathAndIsAlwaysALegalName)
         { "https://h.example/%EF%BB%BFx%C2%85.exe", "x.exe" },            // byte order mark, C1 control
         { "https://h.example/%F3%A0%80%81x.exe", "x.exe" },               // a tag character
         { "https://h.example/%F0%9F%8E%B9%20Keys.exe", "\xf0\x9f\x8e\xb9 Keys.exe" },
+        // Fillers that draw as nothing, or as a space that is not one.
+        { "https://h.example/%E3%85%A4x%E1%85%9F.exe", "x.exe" },                     // Hangul fillers
+        { "https://h.example/%EF%BE%A0a%E2%A0%80b%CD%8F.exe", "ab.exe" },             // halfwidth filler, blank Braille, grapheme joiner
+        { "https://h.example/%D8%80%D8%81%D8%82x%D8%83%D8%84%D8%85%DB%9D.exe", "x.exe" }, // Arabic number signs
+        { "https://h.example/%E3%85%A4%E2%A0%80%DB%9D", "download" },
+        { "https://h.example/%E3%85%A4.profile", "profile" },
         // No hidden file.
         { "https://h.example/.bashrc", "bashrc" },
         { "https://h.example/%2Eprofile.exe", "profile.exe" },

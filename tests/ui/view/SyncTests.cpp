@@ -53,6 +53,30 @@ ProductEntry::Status statusOf (StoredInformation& stored, int uid)
 
 using Status = ProductEntry::Status;
 
+/** The children of this process that have ended and were never reaped, as "pid (name)".
+    JUCE's window system leaves a "gsettings" unreaped when it outlasts its 200 ms wait (on a
+    busy machine), whatever the view does: those are left out. */
+juce::StringArray defunctChildren()
+{
+    juce::StringArray defunct;
+
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        for (const auto& pid : juce::StringArray::fromTokens (task.getFile().getChildFile ("children").loadFileAsString(), false))
+        {
+            // "pid (name) state ...": the name may hold spaces and brackets.
+            const auto stat = juce::File ("/proc/" + pid + "/stat").loadFileAsString();
+            const auto afterName = stat.lastIndexOfChar (')');
+
+            if (afterName > 0 && stat.substring (afterName + 1).trim().startsWithChar ('Z')
+                && ! stat.startsWith (pid + " (gsettings)"))
+                defunct.add (stat.substring (0, afterName + 1));
+        }
+    }
+
+    return defunct;
+}
+
 class SyncTest : public ViewTest {};
 } // namespace
 
@@ -91,6 +115,22 @@ TEST_F (SyncTest, SyncReportsTheListAndShowsTheAnswersStatusesAndMarks)
     auto& model = getTable().getTableModel();
     for (const auto& [uid, marked] : { std::pair { spaceVerb, true }, { wavefin, true }, { applePlugin, false } })
         EXPECT_EQ (model.isMarked (*stored->getPluginList().find (uid)), marked) << hex (uid);
+}
+
+// The login's device id and a sync's system information once left five "cat" and an "lscpu"
+// defunct under the program until it ended.
+TEST_F (SyncTest, NoChildStaysDefunctAfterALoginAndASync)
+{
+    ASSERT_TRUE (open ("demo", "demo-password"));
+    addPlugins (demoPlugins());
+    forgetRequests();
+
+    ASSERT_TRUE (clickButton (*view, "Sync With Zarvo"));
+    ASSERT_TRUE (runMessagesUntil ([&] { return statusOf (*stored, spaceVerb) != Status::unsynced; }));
+    ASSERT_EQ (requestsTo (reportPath).size(), 1);
+
+    EXPECT_EQ (defunctChildren().joinIntoString (", "), "");
+    EXPECT_EQ (api->getDeviceId(), getUniqueDeviceId());
 }
 
 TEST_F (SyncTest, TheTablesFormatFilterNarrowsTheSyncButItsSearchDoesNot)
