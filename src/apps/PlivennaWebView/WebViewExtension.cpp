@@ -1,10 +1,20 @@
 // The web-process extension of the web view helper: WebKit loads it into every process
-// that shows a page. It sees every request of the page, redirects included, and gives
-// the login's credential header to the requests of the login's own origin only: it sets
-// the header on each of them and takes it off every other one, so that a redirect to
-// another host, port or scheme never carries it. The credential comes from the helper as
-// the processes' initialisation data and in a message when it changes; it is never
-// written anywhere.
+// that shows a page. It gives the login's credential header to the navigations of the
+// login's own origin only (the pages of its frames), and takes it off every other
+// request, so that a redirect to another host, port or scheme never carries it.
+//
+// Only a navigation is sure to pass through `send-request` again at each of its
+// redirects. The other loads of a page may be followed to their end by WebKit's network
+// process, which keeps the headers of the first request on every redirect: a synchronous
+// XMLHttpRequest, a load kept alive past its page (a beacon, a `keepalive` fetch, also a
+// worker's). Given the header, one of them to the login's origin that answers with a
+// redirect would carry it to wherever that points. So the page's own loads never get it,
+// whatever their kind. A navigation is told by WebKit's own `Sec-Fetch-Mode`, which no
+// page can set. (The helper turns service workers off: they would get the navigations
+// with their headers and make them again where no page sees them.)
+//
+// The credential comes from the helper as the processes' initialisation data and in a
+// message when it changes; it is never written anywhere.
 
 #include "zarvo/web/WebOrigin.h"
 
@@ -49,6 +59,13 @@ void takeCredential (GVariant* data)
         knownHeaderName = credential.headerName;
 }
 
+/** Whether WebKit made the request as a navigation of a frame. */
+bool isNavigation (SoupMessageHeaders* headers)
+{
+    const auto* mode = soup_message_headers_get_one (headers, "Sec-Fetch-Mode");
+    return mode != nullptr && g_ascii_strcasecmp (mode, "navigate") == 0;
+}
+
 gboolean sendRequest (WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer)
 {
     if (knownHeaderName.empty())
@@ -62,7 +79,8 @@ gboolean sendRequest (WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespon
     const auto* uri = webkit_uri_request_get_uri (request);
     const auto origin = uri != nullptr ? zarvo::WebOrigin::parse (uri) : std::nullopt;
 
-    if (! credential.origin.empty() && origin.has_value() && origin->toString() == credential.origin)
+    if (! credential.origin.empty() && origin.has_value() && origin->toString() == credential.origin
+        && isNavigation (headers))
         soup_message_headers_replace (headers, credential.headerName.c_str(), credential.headerValue.c_str());
     else
         soup_message_headers_remove (headers, knownHeaderName.c_str());

@@ -96,6 +96,27 @@ bool canUseSandbox()
     g_free (bwrap);
     return spawned && g_spawn_check_wait_status (status, nullptr);
 }
+
+/** Turns a feature of WebKit off; false when this WebKit does not know it. */
+bool turnOff (WebKitSettings* settings, const char* identifier)
+{
+    auto* features = webkit_settings_get_all_features();
+    bool found = false;
+
+    for (gsize i = 0; i < webkit_feature_list_get_length (features); ++i)
+    {
+        auto* feature = webkit_feature_list_get (features, i);
+
+        if (g_strcmp0 (webkit_feature_get_identifier (feature), identifier) == 0)
+        {
+            webkit_settings_set_feature_enabled (settings, feature, FALSE);
+            found = true;
+        }
+    }
+
+    webkit_feature_list_unref (features);
+    return found;
+}
 } // namespace
 
 //==============================================================================
@@ -214,6 +235,14 @@ bool WebViewHost::createView()
 
     if (! configuration.userAgent.empty())
         webkit_settings_set_user_agent (settings, configuration.userAgent.c_str());
+
+    // A service worker would get the navigations with their credential and make them again
+    // where the web-process extension sees none of their redirects.
+    if (! turnOff (settings, "ServiceWorkers"))
+    {
+        complain ("this WebKit cannot turn service workers off: pages get no credential");
+        refusesServiceWorkers = false;
+    }
 
     view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW,
                                           "web-context", context,
@@ -429,6 +458,12 @@ void WebViewHost::setCredential (const std::vector<std::string>& fields)
     if (! hasExtension)
     {
         complain ("a credential was refused: the web-process extension is missing");
+        return;
+    }
+
+    if (! refusesServiceWorkers)
+    {
+        complain ("a credential was refused: this WebKit cannot keep it to its origin");
         return;
     }
 

@@ -79,6 +79,8 @@ private:
     guint commandSource = 0;
     bool running = false;
     bool hasExtension = false;
+    /** Whether service workers, which would carry the credential past the extension, are off. */
+    bool refusesServiceWorkers = true;
 
     std::string received;
     std::uint64_t nextDecisionId = 1;

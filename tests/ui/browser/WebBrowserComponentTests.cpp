@@ -329,6 +329,207 @@ TEST_F (WebBrowserComponentTest, TheCredentialGoesToItsOriginOnlyAlsoAcrossRedir
     EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
 }
 
+// Every kind of request a page of the login's origin can make goes first to its own server,
+// which redirects it to another host or port. Whatever WebKit does with it, the credential
+// reaches no other origin. The navigations carry it to the login's server; the page's own
+// loads never do, since WebKit follows the redirects of some of them (a synchronous
+// XMLHttpRequest, a load kept alive past its page) where it cannot be taken off again.
+TEST_F (WebBrowserComponentTest, NoRequestOfAPageTakesTheCredentialToAnotherOrigin)
+{
+    ServerProcess foreign (ZARVO_UIBROWSER_PAGE_SERVER);
+    ASSERT_TRUE (foreign.isRunning());
+    const auto abroad = foreign.getRoot();      // http://127.0.0.1: another host and port
+    const auto loginHost = "localhost:" + juce::String (server->getPort());
+    const juce::String token ("ZGV2aWNlOnRva2Vu");
+
+    RecordingBrowser browser (temporary / "profile");
+    browser.allowEverything = true;
+    browser.setCredentialHeader ("http://" + loginHost, "Zarvo-MyToken: " + token);
+
+    struct Request
+    {
+        juce::String host, path, method, token;
+    };
+
+    const auto allRequests = [&]
+    {
+        std::vector<Request> all;
+
+        for (const auto* pages : { server.get(), &foreign })
+        {
+            const auto answer = pages->getJson ("/_requests");
+
+            if (auto* requests = answer.getArray())
+                for (const auto& request : *requests)
+                    all.push_back ({ request["headers"]["host"].toString(), request["path"].toString(),
+                                     request["method"].toString(), request["headers"]["zarvo-mytoken"].toString() });
+        }
+
+        return all;
+    };
+
+    // The requests whose path starts so, at the login's origin or anywhere else.
+    const auto find = [&] (const std::vector<Request>& requests, const juce::String& prefix, bool atLogin)
+    {
+        std::vector<Request> found;
+
+        for (const auto& request : requests)
+            if (request.path.startsWith (prefix) && (request.host == loginHost) == atLogin)
+                found.push_back (request);
+
+        return found;
+    };
+
+    enum class AtLogin
+    {
+        carried,    // the login's server gets the request with the credential
+        bare,       // it gets it without
+        none        // WebKit does not make it here
+    };
+
+    struct Kind
+    {
+        const char* name;
+        AtLogin atLogin;
+        bool landsAbroad;   // WebKit follows the redirect
+    };
+
+    const Kind kinds[] = {
+        // The navigations of the top frame, one page each, and of frames.
+        { "navigation", AtLogin::carried, true },
+        { "meta-refresh", AtLogin::carried, true },
+        { "script-navigation", AtLogin::carried, true },
+        { "form", AtLogin::carried, true },                 // a POST, redirected with 307
+        { "window-open", AtLogin::none, false },         // WebKit opens no window without a click
+        { "iframe", AtLogin::carried, true },
+        { "iframe-meta-refresh", AtLogin::carried, true },
+        { "iframe-script-navigation", AtLogin::carried, true },
+        { "iframe-form", AtLogin::carried, true },
+        // The page's own loads, whose redirects WebKit may follow where no page sees them.
+        { "sync-xhr-301", AtLogin::bare, true },
+        { "sync-xhr-302", AtLogin::bare, true },
+        { "sync-xhr-303", AtLogin::bare, true },
+        { "sync-xhr-307", AtLogin::bare, true },
+        { "sync-xhr-308", AtLogin::bare, true },
+        { "sync-xhr-302-port", AtLogin::bare, true },       // to the login's host on another port
+        { "sync-xhr-302-host", AtLogin::bare, true },       // to the login's port on another host
+        { "fetch-keepalive", AtLogin::bare, true },
+        { "fetch-keepalive-at-unload", AtLogin::bare, true },
+        { "beacon", AtLogin::bare, true },
+        { "beacon-at-unload", AtLogin::bare, true },
+        { "worker-keepalive-at-unload", AtLogin::bare, true },
+        { "shared-worker-keepalive-at-unload", AtLogin::bare, true },
+        { "image", AtLogin::bare, true },
+        { "script", AtLogin::bare, true },
+        { "stylesheet", AtLogin::bare, true },
+        { "css-import", AtLogin::bare, true },
+        { "css-font", AtLogin::bare, true },
+        { "preload-image", AtLogin::bare, true },
+        { "preload-fetch", AtLogin::bare, true },
+        { "prefetch", AtLogin::none, false },            // off in WebKit
+        { "video", AtLogin::bare, true },
+        { "fetch", AtLogin::bare, true },
+        { "async-xhr", AtLogin::bare, true },
+        { "eventsource", AtLogin::bare, true },
+        { "websocket", AtLogin::bare, true },
+        { "ping", AtLogin::bare, true },
+        { "ping-307", AtLogin::bare, true },
+        { "csp-report", AtLogin::bare, false },
+        { "xslt-document", AtLogin::bare, false },
+        { "xml-entity", AtLogin::none, false },          // WebKit loads no outside entity
+        { "worker-fetch", AtLogin::bare, true },
+        { "worker-import", AtLogin::bare, true },
+        { "worker-sync-xhr", AtLogin::bare, true },
+        { "shared-worker-fetch", AtLogin::bare, true },
+        { "shared-worker-import", AtLogin::bare, true },
+        { "shared-worker-sync-xhr", AtLogin::bare, true },
+        // Off: it would get the navigations with their credential and make them again.
+        { "service-worker", AtLogin::none, false },
+    };
+
+    const auto hopOf = [] (const juce::String& kind) { return "/redirect/" + kind + "?"; };
+    const auto landingOf = [] (const juce::String& kind) { return "/landed/" + kind; };
+    const auto hasHop = [&] (const std::vector<Request>& requests, const juce::String& kind)
+    {
+        return ! find (requests, hopOf (kind), true).empty();
+    };
+    const auto hasLanded = [&] (const std::vector<Request>& requests, const juce::String& kind)
+    {
+        return ! find (requests, landingOf (kind), false).empty();
+    };
+
+    const auto redirect = [&] (const char* kind, int code)
+    {
+        return "/redirect/" + juce::String (kind) + "?code=" + juce::String (code) + "&to="
+             + juce::URL::addEscapeChars (abroad + "/landed/" + kind, true);
+    };
+
+    // The page's own requests first: the page reports when they have ended.
+    browser.goToURL (local ("/kinds/page?foreign=" + juce::URL::addEscapeChars (abroad, true)));
+    ASSERT_TRUE (pumpUntil ([&] { return ! find (allRequests(), "/done?", true).empty(); }));
+
+    // Then the top frame's navigations, leaving the page while its kept-alive loads go on.
+    const std::pair<const char*, juce::String> navigations[] = {
+        { "navigation", redirect ("navigation", 302) },
+        { "meta-refresh", "/meta?to=" + juce::URL::addEscapeChars (redirect ("meta-refresh", 302), true) },
+        { "script-navigation", "/scriptnav?to=" + juce::URL::addEscapeChars (redirect ("script-navigation", 302), true) },
+        { "form", "/form?to=" + juce::URL::addEscapeChars (redirect ("form", 307), true) },
+        { "window-open", "/open?to=" + juce::URL::addEscapeChars (redirect ("window-open", 302), true) },
+    };
+
+    for (const auto& [kind, page] : navigations)
+    {
+        SCOPED_TRACE (kind);
+        browser.goToURL (local (page));
+        const auto reached = juce::String (kind) == "window-open" ? local (page) : abroad + landingOf (kind);
+        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (reached); })) << browser.finished.joinIntoString ("\n");
+    }
+
+    // Every request that gets there has got there.
+    pumpUntil ([&]
+    {
+        const auto requests = allRequests();
+        return std::all_of (std::begin (kinds), std::end (kinds), [&] (const Kind& kind)
+        {
+            return (kind.atLogin == AtLogin::none || hasHop (requests, kind.name))
+                && (! kind.landsAbroad || hasLanded (requests, kind.name));
+        });
+    }, 30000);
+
+    const auto requests = allRequests();
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        const auto hops = find (requests, hopOf (kind.name), true);
+
+        if (kind.atLogin == AtLogin::none)
+        {
+            EXPECT_TRUE (hops.empty()) << "the login's server got it";
+            EXPECT_FALSE (hasLanded (requests, kind.name));
+            continue;
+        }
+
+        if (hops.empty())
+        {
+            ADD_FAILURE() << "the request was not made";
+            continue;
+        }
+
+        EXPECT_EQ (hops.front().token, kind.atLogin == AtLogin::carried ? token : juce::String());
+        EXPECT_EQ (hasLanded (requests, kind.name), kind.landsAbroad);
+    }
+
+    // Nothing got the credential but the login's server, whatever its kind.
+    for (const auto& request : requests)
+    {
+        if (request.host != loginHost)
+        {
+            EXPECT_EQ (request.token, "") << request.method << " " << request.host << request.path;
+        }
+    }
+}
+
 TEST_F (WebBrowserComponentTest, AnAddressOutsideTheAllowListIsNotLoadedAndGoesToTheCallback)
 {
     RecordingBrowser browser (temporary / "profile");

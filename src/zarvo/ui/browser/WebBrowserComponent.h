@@ -66,10 +66,13 @@ public:
     /** Loads the address, sending each "Name: value" of the headers with the request;
         a header with a line break or an invalid name is left out. */
     void goToURL (const juce::String& url, const juce::StringArray* headers = nullptr);
-    /** Sends the header ("Name: value") with every request of the server root's origin
-        (its scheme, host and port, read by `WebOrigin`), redirects and the page's own
-        requests included, and takes it off every other request, also when a page of the
-        origin redirects elsewhere. An empty header clears it. The helper hands it to its
+    /** Sends the header ("Name: value") with every navigation to the server root's origin
+        (its scheme, host and port, read by `WebOrigin`): the pages of the view and of its
+        frames, at each redirect, however the navigation started. It takes it off every
+        other request: a navigation elsewhere, also when a page of the origin redirects
+        there, and every load a page makes itself (WebKit may follow the redirects of those
+        where the helper cannot take it off again). Service workers are off, since they
+        would make navigations again. An empty header clears it. The helper hands it to its
         web-process extension through its command pipe only: never on a command line, in
         the environment or in a log. A root or header that is not valid clears it. */
     void setCredentialHeader (const juce::String& serverRoot, const juce::String& header);
