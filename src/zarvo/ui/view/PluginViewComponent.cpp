@@ -55,7 +55,7 @@ PluginViewComponent::PluginViewComponent (ComponentStack* stack, MyZarvoApi* api
     browser = std::make_unique<WebBrowserComponent> (getBrowserDataFolder(),
                                                      [this] (const juce::String& url) { openExternalUrl (url); });
 
-    // Every request of the login's server carries its credential, and no other request,
+    // Every navigation to the login's server carries its credential, and no other request,
     // also when a page of the server redirects elsewhere.
     if (api != nullptr)
         browser->setCredentialHeader (api->getServer(), PortalNavigation::getCredentialHeader (api->getBasicAuth()));
