@@ -199,7 +199,9 @@ PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, 
     const std::vector<std::string> arguments {
         ZARVO_APP_RUN_IN_PRIVATE_NETWORK,
         runFolder.getFullPathName().toStdString(),
-        service == WebService::standIn ? std::string (ZARVO_APP_STANDIN) : std::string ("none"),
+        service == WebService::standIn       ? std::string (ZARVO_APP_STANDIN)
+      : service == WebService::faultServer ? std::string (ZARVO_APP_FAULT_SERVER)
+                                           : std::string ("none"),
         getProgram (program).getFullPathName().toStdString()
     };
 

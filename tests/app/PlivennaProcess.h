@@ -58,7 +58,9 @@ private:
 class PlivennaProcess final
 {
 public:
-    enum class WebService { standIn, none };
+    /** On port 80: the stand-in, the fault server of the web tests (scripted with
+        "--script FILE" among `standInArguments`), or nothing. */
+    enum class WebService { standIn, faultServer, none };
 
     /** The program itself, or its test build with the read-only remote (see PlivennaDriver). */
     enum class Program { plivenna, underTest };

@@ -13,6 +13,7 @@
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/login/LoginComponent.h"
+#include "zarvo/web/MyZarvoApi.h"
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -159,6 +160,40 @@ TEST_F (PlivennaProgram, LogsInWithTheDemoAccount)
 
     EXPECT_TRUE (routes.contains ("GET /myzarvo/api/v0/config")) << routes.joinIntoString (", ");
     EXPECT_TRUE (routes.contains ("POST /myzarvo/api/v0/login")) << routes.joinIntoString (", ");
+}
+
+TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerThanItsTimeOut)
+{
+    // A valid configuration, 20 kB long, sent at 150 bytes a second: over two minutes whole.
+    auto config = juce::JSON::parse (juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json"));
+    ASSERT_TRUE (config.isObject());
+    config.getDynamicObject()->setProperty ("pad", juce::String::repeatedString ("p", 20000));
+
+    juce::DynamicObject::Ptr trickle (new juce::DynamicObject());
+    trickle->setProperty ("mode", "trickle");
+    trickle->setProperty ("rate", 150);
+    trickle->setProperty ("body", juce::JSON::toString (config, true));
+
+    juce::DynamicObject::Ptr script (new juce::DynamicObject());
+    script->setProperty (juce::String (MyZarvoApi::apiPath) + "config", juce::var (trickle.get()));
+    const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
+    ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
+
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
+                             { "--script", scriptFile.getFullPathName() });
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    // The configuration's time-out and a second, with room for a loaded machine to start.
+    RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
+    EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
+
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)

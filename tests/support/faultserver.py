@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A scriptable HTTP server that answers badly on purpose, for the web client's tests.
 
-    python3 faultserver.py --port 0
+    python3 faultserver.py --port 0 [--script FILE]
 
 prints "listening on http://127.0.0.1:PORT" once it accepts connections. Loopback only.
+--script starts it with the script of a JSON file (as POST /_fault/script takes it).
 
 Control routes (never recorded):
     POST /_fault/script    JSON object {path: behaviour, ...}; merged into the script
@@ -16,7 +17,9 @@ Control routes (never recorded):
 A behaviour is a JSON object; every key is optional:
     mode            "answer" (default), "truncate" (declares more bytes than it sends, then
                     closes), "silent" (reads the request, then answers nothing for "delay"
-                    seconds), "close" (closes the connection without answering)
+                    seconds), "close" (closes the connection without answering), "trickle"
+                    (sends the answer at "rate" bytes per second: the body, or with
+                    "part": "headers" an endless run of header lines after the status line)
     status          HTTP status (200)
     body            answer text ("")
     contentType     ("application/json")
@@ -26,6 +29,9 @@ A behaviour is a JSON object; every key is optional:
     hold            true: the answer waits until the gate is opened (at most 60 seconds)
     bodyHex         the answer's bytes in hex, instead of "body" (for bytes that are not UTF-8)
     repeat          the body is sent this many times over, written piece by piece (1)
+    rate            "trickle": bytes per second (150)
+    endless         "trickle": true sends the body again and again without end, without a
+                    Content-Length (never longer than 600 seconds)
 A path without a behaviour gets 404 with a JSON error.
 """
 
@@ -127,6 +133,9 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             return
 
+        if mode == "trickle":
+            return self.trickle(behaviour, status, text, content_type, headers)
+
         if mode == "truncate":
             declared = int(behaviour.get("declaredLength", 2 * len(text if isinstance(text, bytes) else text.encode("utf-8")) + 1))
             self.send_raw(status, text, content_type, headers, declared)
@@ -138,6 +147,42 @@ class Handler(BaseHTTPRequestHandler):
             return
 
         self.send_raw(status, text, content_type, headers, repeat=repeat, path=path)
+
+    def trickle(self, behaviour, status, text, content_type, headers):
+        data = text if isinstance(text, bytes) else text.encode("utf-8")
+        rate = max(1, int(behaviour.get("rate", 150)))
+        piece = max(1, rate // 10)  # ten writes a second
+        ends = time.monotonic() + 600
+        self.close_connection = True
+
+        def write_slowly(chunks):
+            for chunk in chunks:
+                for start in range(0, len(chunk), piece):
+                    if time.monotonic() > ends:
+                        return
+                    self.wfile.write(chunk[start:start + piece])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+
+        def forever(chunk):
+            while True:
+                yield chunk
+
+        try:
+            if behaviour.get("part") == "headers":
+                self.wfile.write(b"HTTP/1.1 %d OK\r\n" % status)
+                write_slowly(forever(b"X-Slow: a header line that never ends the header block\r\n"))
+                return
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            if not behaviour.get("endless"):
+                self.send_header("Content-Length", str(len(data)))
+            for name, value in headers:
+                self.send_header(name, value)
+            self.end_headers()
+            write_slowly(forever(data) if behaviour.get("endless") else [data])
+        except OSError:
+            pass
 
     def control(self, path, body):
         if path == "/_fault/script" and self.command == "POST":
@@ -180,7 +225,12 @@ class Server(ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--script", help="JSON file with the script to start with")
     args = parser.parse_args()
+
+    if args.script:
+        with open(args.script, encoding="utf-8") as f:
+            STATE.script.update(json.load(f))
 
     server = Server(("127.0.0.1", args.port), Handler)
     print("listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)

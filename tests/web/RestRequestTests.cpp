@@ -147,6 +147,37 @@ TEST (RestRequestBuilding, RedirectsStayOnTheSameSchemeHostAndPort)
         EXPECT_EQ (RestRequest::mayFollowRedirect (juce::URL (c.from), juce::URL (c.to)), c.allowed) << c.from << " -> " << c.to;
 }
 
+TEST (RestRequestBuilding, RedirectsResolveByTheRulesOfUrlReferences)
+{
+    struct Case { const char* from; const char* location; const char* target; };
+
+    for (auto c : { // The examples of RFC 3986, section 5.4.
+                    Case { "http://a/b/c/d;p?q", "g:h", "g:h" },
+                    Case { "http://a/b/c/d;p?q", "g", "http://a/b/c/g" },
+                    Case { "http://a/b/c/d;p?q", "./g", "http://a/b/c/g" },
+                    Case { "http://a/b/c/d;p?q", "g/", "http://a/b/c/g/" },
+                    Case { "http://a/b/c/d;p?q", "/g", "http://a/g" },
+                    Case { "http://a/b/c/d;p?q", "//g", "http://g" },
+                    Case { "http://a/b/c/d;p?q", "?y", "http://a/b/c/d;p?y" },
+                    Case { "http://a/b/c/d;p?q", "g?y", "http://a/b/c/g?y" },
+                    Case { "http://a/b/c/d;p?q", "#s", "http://a/b/c/d;p?q#s" },
+                    Case { "http://a/b/c/d;p?q", "", "http://a/b/c/d;p?q" },
+                    Case { "http://a/b/c/d;p?q", ".", "http://a/b/c/" },
+                    Case { "http://a/b/c/d;p?q", "..", "http://a/b/" },
+                    Case { "http://a/b/c/d;p?q", "../..", "http://a/" },
+                    Case { "http://a/b/c/d;p?q", "../../../g", "http://a/g" },
+                    Case { "http://a/b/c/d;p?q", "/./g", "http://a/g" },
+                    Case { "http://a/b/c/d;p?q", "g..", "http://a/b/c/g.." },
+                    Case { "http://a/b/c/d;p?q", "./../g", "http://a/b/g" },
+                    Case { "http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y" },
+                    Case { "http://a/b/c/d;p?q", "http:g", "http:g" },
+                    // An address without a path has the path "/" for a relative reference.
+                    Case { "https://www.zarvo.example", "x", "https://www.zarvo.example/x" },
+                    Case { "https://www.zarvo.example?q", "x/../y", "https://www.zarvo.example/y" },
+                    Case { "http://127.0.0.1:8080", "api/v0/config", "http://127.0.0.1:8080/api/v0/config" } })
+        EXPECT_EQ (RestRequest::resolveRedirect (c.from, c.location), c.target) << c.from << " + " << c.location;
+}
+
 //==============================================================================
 class RestRequestAgainstFaultServer : public ::testing::Test
 {
@@ -285,6 +316,17 @@ TEST_F (RestRequestAgainstFaultServer, RedirectsAreFollowedOnlyOnTheSameHost)
     EXPECT_EQ (paths.joinIntoString (","), "POST /api/same,POST /api/target,GET /api/other,GET /api/userinfo,"
                                            "GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop,GET /api/loop");
     EXPECT_EQ (repeatedBody, same.getBodyText());
+}
+
+TEST_F (RestRequestAgainstFaultServer, ARelativeRedirectFromAnAddressWithoutAPathIsFollowed)
+{
+    server->script ("/api/target", object ({ { "body", "{\"status\":\"ok\"}" } }));
+    server->script ("/api/start", redirect (302, server->getRoot()));
+    server->script ("/", redirect (302, "api/target"));
+
+    const auto response = makeRequest().getRequest ("start").perform();
+    EXPECT_TRUE (response.result.wasOk()) << response.result.getErrorMessage();
+    EXPECT_EQ (response.json["status"].toString(), "ok");
 }
 
 TEST_F (RestRequestAgainstFaultServer, TheWireCarriesTheRealValuesWhileTheLogMasksThem)

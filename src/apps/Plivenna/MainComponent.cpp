@@ -108,13 +108,22 @@ void MainComponent::updateConfig()
     auto* logger = settings.isHttpLogging() ? juce::Logger::getCurrentLogger() : nullptr;
     std::optional<FetchedConfig> toUse;
 
+    // Both fetches share one time-out: the window waits for this at start.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) zarvo::MyZarvoApi::configTimeoutMs;
+    const auto timeLeftMs = [deadline]
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        return now < deadline ? (int32_t) (deadline - now) : 0;
+    };
+
     if (localDevelopment)
     {
         if (localConfig.has_value())
         {
             toUse = localConfig;
         }
-        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getLocalDevelopmentRoot(), logger); fetched.hasValue())
+        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getLocalDevelopmentRoot(), logger, timeLeftMs());
+                 fetched.hasValue())
         {
             localConfig = fetched.getValue();
             toUse = localConfig;
@@ -131,7 +140,12 @@ void MainComponent::updateConfig()
         {
             toUse = websiteConfig;
         }
-        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getWebsiteRoot(), logger); fetched.hasValue())
+        else if (timeLeftMs() == 0)
+        {
+            DBG ("MainComponent: no time left to fetch the configuration of the web site");
+        }
+        else if (auto fetched = zarvo::MyZarvoApi::getConfig (zarvo::MyZarvoApi::getWebsiteRoot(), logger, timeLeftMs());
+                 fetched.hasValue())
         {
             websiteConfig = fetched.getValue();
             toUse = websiteConfig;

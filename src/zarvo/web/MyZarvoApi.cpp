@@ -11,8 +11,6 @@ namespace zarvo
 
 namespace
 {
-    constexpr int configTimeoutMs = 10000;
-
     /** The configuration keys of the newest version for the system this program runs on. */
     juce::String getSystemKeySuffix()
     {
@@ -165,9 +163,9 @@ juce::String MyZarvoApi::getOsName()
 
 //==============================================================================
 MyZarvoApi::Result<MyZarvoApi::FetchedConfig> MyZarvoApi::getConfig (const juce::String& serverRoot,
-                                                                       juce::Logger* requestLogger)
+                                                                       juce::Logger* requestLogger, int32_t timeoutMs)
 {
-    const auto response = ApiRequest (serverRoot, requestLogger, configTimeoutMs).getRequest ("config").perform();
+    const auto response = ApiRequest (serverRoot, requestLogger, timeoutMs).getRequest ("config").perform();
 
     if (response.result.failed())
         return ApiError (response.result.getErrorMessage());
@@ -335,6 +333,7 @@ RestRequest MyZarvoApi::makeReportRequest (const ReportRequest& report) const
 {
     RestRequest request = makeRequest().postRequest ("report");
     request.withHeader ("Authorization", "Basic " + getBasicAuth());
+    request.setMaxAnswerBytes (reportAnswerMaxBytes);
     addReportFields (request, report);
     return request;
 }

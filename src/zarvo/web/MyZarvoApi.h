@@ -76,6 +76,12 @@ public:
         std::map<juce::String, juce::String> systemInfo;
     };
 
+    /** The most a report or update answer may hold. At 100,000 plug-ins the stand-in's
+        longest answer (every plug-in known with a newer version, each of its own developer)
+        holds 99.4 MB as it sends it (tests/web/largest-report-answer.py). The configuration,
+        login and create answers, a few fields each, keep `RestRequest::defaultMaxAnswerBytes`. */
+    static constexpr size_t reportAnswerMaxBytes = RestRequest::answerLimits.maxBytes;
+
     /** A request on the API base of a server root, carrying the program's User-Agent. */
     class ApiRequest final : public RestRequest
     {
@@ -120,11 +126,16 @@ public:
         juce::URL appUrl;
     };
 
-    /** Fetches the configuration of a server root. Fails when the transport fails and also
-        when the answer is no configuration (an HTTP error, an error object, anything but
-        a JSON object with a "theme" object), so that such an answer never replaces the
-        stored one. */
-    static Result<FetchedConfig> getConfig (const juce::String& serverRoot, juce::Logger* logger);
+    /** How long a configuration fetch may take, and a login (which blocks the login screen). */
+    static constexpr int32_t configTimeoutMs = 10000;
+    static constexpr int32_t loginTimeoutMs = 30000;
+
+    /** Fetches the configuration of a server root within `timeoutMs`. Fails when the transport
+        fails or the time runs out, and also when the answer is no configuration (an HTTP
+        error, an error object, anything but a JSON object with a "theme" object), so that
+        such an answer never replaces the stored one. */
+    static Result<FetchedConfig> getConfig (const juce::String& serverRoot, juce::Logger* logger,
+                                            int32_t timeoutMs = configTimeoutMs);
 
     /** Logs in; the result holds the client of this login or the reason it was refused. */
     static Result<std::unique_ptr<MyZarvoApi>> login (const juce::String& serverRoot,
@@ -210,7 +221,7 @@ private:
     juce::String deviceId;
     LoginInfo loginInfo;
     juce::Logger* logger = nullptr;
-    int32_t timeoutMs = 30000;
+    int32_t timeoutMs = loginTimeoutMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyZarvoApi)
 };

@@ -1,9 +1,10 @@
 #include "zarvo/web/RestRequest.h"
 
-#include "zarvo/data/BoundedStreamReader.h"
 #include "zarvo/web/TextUtilities.h"
 #include "zarvo/web/WebOrigin.h"
+#include "zarvo/web/WebTransfer.h"
 
+#include <optional>
 #include <string_view>
 
 namespace zarvo
@@ -72,30 +73,165 @@ namespace
             || statusCode == 307 || statusCode == 308;
     }
 
-    juce::String getOrigin (const juce::URL& url)
+    // An address or reference split into the five parts of RFC 3986, section 3; a part
+    // that is absent is not the same as one that is empty.
+    struct Reference
     {
-        auto origin = url.getScheme() + "://" + url.getDomain();
+        std::optional<std::string_view> scheme, authority;
+        std::string_view path;
+        std::optional<std::string_view> query, fragment;
+    };
 
-        if (url.getPort() > 0)
-            origin << ":" << url.getPort();
+    bool isAsciiLetter (char c) noexcept    { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    bool isAsciiDigit (char c) noexcept     { return c >= '0' && c <= '9'; }
 
-        return origin;
+    Reference splitReference (std::string_view text)
+    {
+        Reference parts;
+        size_t i = 0;
+
+        if (! text.empty() && isAsciiLetter (text[0]))
+        {
+            auto end = (size_t) 1;
+
+            while (end < text.size() && (isAsciiLetter (text[end]) || isAsciiDigit (text[end])
+                                         || text[end] == '+' || text[end] == '-' || text[end] == '.'))
+                ++end;
+
+            if (end < text.size() && text[end] == ':')
+            {
+                parts.scheme = text.substr (0, end);
+                i = end + 1;
+            }
+        }
+
+        if (text.substr (i, 2) == "//")
+        {
+            const auto end = std::min (text.find_first_of ("/?#", i + 2), text.size());
+            parts.authority = text.substr (i + 2, end - i - 2);
+            i = end;
+        }
+
+        const auto pathEnd = std::min (text.find_first_of ("?#", i), text.size());
+        parts.path = text.substr (i, pathEnd - i);
+        i = pathEnd;
+
+        if (i < text.size() && text[i] == '?')
+        {
+            const auto end = std::min (text.find ('#', i), text.size());
+            parts.query = text.substr (i + 1, end - i - 1);
+            i = end;
+        }
+
+        if (i < text.size() && text[i] == '#')
+            parts.fragment = text.substr (i + 1);
+
+        return parts;
     }
 
-    // The address a redirect points to, resolved against the address that answered.
-    juce::URL resolveLocation (const juce::URL& from, const juce::String& location)
+    // RFC 3986, section 5.2.4.
+    std::string removeDotSegments (std::string_view input)
     {
-        if (location.containsIgnoreCase ("://"))
-            return juce::URL (location);
+        std::string output;
 
-        if (location.startsWith ("//"))
-            return juce::URL (from.getScheme() + ":" + location);
+        const auto dropLastSegment = [&output]
+        {
+            const auto slash = output.rfind ('/');
+            output.erase (slash == std::string::npos ? 0 : slash);
+        };
 
-        if (location.startsWithChar ('/'))
-            return juce::URL (getOrigin (from) + location);
+        while (! input.empty())
+        {
+            if (input.substr (0, 3) == "../")           input.remove_prefix (3);
+            else if (input.substr (0, 2) == "./")       input.remove_prefix (2);
+            else if (input.substr (0, 3) == "/./")      input.remove_prefix (2);
+            else if (input == "/.")                     input = "/";
+            else if (input.substr (0, 4) == "/../")     { input.remove_prefix (3); dropLastSegment(); }
+            else if (input == "/..")                    { input = "/"; dropLastSegment(); }
+            else if (input == "." || input == "..")     input = {};
+            else
+            {
+                const auto end = std::min (input.find ('/', 1), input.size());
+                output.append (input.substr (0, end));
+                input.remove_prefix (end);
+            }
+        }
 
-        return from.getParentURL().getChildURL (location);
+        return output;
     }
+
+    // RFC 3986, section 5.2.3.
+    std::string mergePaths (const Reference& base, std::string_view path)
+    {
+        if (base.authority.has_value() && base.path.empty())
+            return "/" + std::string (path);
+
+        const auto slash = base.path.rfind ('/');
+        return slash == std::string_view::npos ? std::string (path)
+                                               : std::string (base.path.substr (0, slash + 1)) + std::string (path);
+    }
+}
+
+std::string RestRequest::resolveRedirect (std::string_view from, std::string_view location)
+{
+    // RFC 3986, section 5.2.2, strictly: a reference with a scheme is absolute.
+    const auto base = splitReference (from);
+    const auto reference = splitReference (location);
+
+    std::optional<std::string_view> scheme = base.scheme, authority, query;
+    std::string path;
+
+    if (reference.scheme.has_value())
+    {
+        scheme = reference.scheme;
+        authority = reference.authority;
+        path = removeDotSegments (reference.path);
+        query = reference.query;
+    }
+    else
+    {
+        if (reference.authority.has_value())
+        {
+            authority = reference.authority;
+            path = removeDotSegments (reference.path);
+            query = reference.query;
+        }
+        else
+        {
+            if (reference.path.empty())
+            {
+                path = std::string (base.path);
+                query = reference.query.has_value() ? reference.query : base.query;
+            }
+            else
+            {
+                path = removeDotSegments (reference.path.front() == '/' ? std::string (reference.path)
+                                                                        : mergePaths (base, reference.path));
+                query = reference.query;
+            }
+
+            authority = base.authority;
+        }
+    }
+
+    // RFC 3986, section 5.3.
+    std::string target;
+
+    if (scheme.has_value())
+        target.append (*scheme).append (":");
+
+    if (authority.has_value())
+        target.append ("//").append (*authority);
+
+    target.append (path);
+
+    if (query.has_value())
+        target.append ("?").append (*query);
+
+    if (reference.fragment.has_value())
+        target.append ("#").append (*reference.fragment);
+
+    return target;
 }
 
 //==============================================================================
@@ -103,8 +239,13 @@ bool RestRequest::mayFollowRedirect (const juce::URL& from, const juce::URL& to)
 {
     // Read strictly: JUCE's getDomain() stops at the first ":", so "host:@evil.example"
     // would pass as "host" while the transport connects to evil.example.
-    const auto fromOrigin = WebOrigin::parse (from.toString (false).toStdString());
-    const auto toOrigin = WebOrigin::parse (to.toString (false).toStdString());
+    return mayFollowRedirect (from.toString (false).toStdString(), to.toString (false).toStdString());
+}
+
+bool RestRequest::mayFollowRedirect (std::string_view from, std::string_view to)
+{
+    const auto fromOrigin = WebOrigin::parse (from);
+    const auto toOrigin = WebOrigin::parse (to);
 
     return fromOrigin.has_value() && toOrigin.has_value() && *fromOrigin == *toOrigin;
 }
@@ -122,7 +263,8 @@ RestRequest::RestRequest (const RestRequest& other)
       path (other.path),
       body (other.body),
       logger (other.logger),
-      timeoutMs (other.timeoutMs)
+      timeoutMs (other.timeoutMs),
+      maxAnswerBytes (other.maxAnswerBytes)
 {
 }
 
@@ -141,6 +283,7 @@ RestRequest& RestRequest::operator= (const RestRequest& other)
 
         logger = other.logger;
         timeoutMs = other.timeoutMs;
+        maxAnswerBytes = other.maxAnswerBytes;
     }
 
     return *this;
@@ -154,6 +297,11 @@ void RestRequest::setUserAgent (const juce::String& userAgent)
 void RestRequest::setTimeout (int32_t milliseconds)
 {
     timeoutMs = milliseconds;
+}
+
+void RestRequest::setMaxAnswerBytes (size_t maxBytes)
+{
+    maxAnswerBytes = std::min (maxBytes, answerLimits.maxBytes);
 }
 
 RestRequest RestRequest::withMethod (const juce::String& newMethod, const juce::String& newPath) const
@@ -368,115 +516,95 @@ RestResponse RestRequest::perform() const
 {
     RestResponse response;
 
-    auto address = baseUrl.getChildURL (path);
+    // One deadline for the whole call, whatever the server does and however often it redirects.
+    const auto deadline = WebTransfer::Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
     const auto hasBody = propertiesOf (body).size() > 0;
+    const auto bodyText = hasBody ? getBodyText() : juce::String();
 
-    log ("REQUEST: " + method + " " + address.toString (true));
+    WebTransfer::Request request;
+    request.address = baseUrl.getChildURL (path).toString (true).toStdString();
+    request.method = method;
+    request.headers = headers;
+    request.hasBody = hasBody;
+    request.body = bodyText.toStdString();
+    request.deadline = deadline;
+    request.maxAnswerBytes = maxAnswerBytes;
+
+    log ("REQUEST: " + method + " " + juce::String (request.address));
 
     if (hasBody)
-    {
-        address = address.withPOSTData (getBodyText());
         log ("POST DATA:\n" + getMaskedBodyText());
-    }
 
-    const auto headerText = headersToString (headers);
     log ("HEADERS:\n" + maskedHeadersToString (headers));
 
-    // JUCE's own redirect handling would take the credential to any host the answer names,
-    // so redirects are followed here, and only to the same scheme, host and port.
-    auto requestMethod = method;
-    std::unique_ptr<juce::InputStream> stream;
-    int statusCode = 0;
+    // The transport follows no redirect: it would take the credential to any host the answer
+    // names. They are followed here, and only to the same scheme, host and port.
+    WebTransfer::Answer answer;
 
     for (int redirects = 0;; ++redirects)
     {
-        juce::StringPairArray responseHeaders;
-        statusCode = 0;
+        answer = WebTransfer::perform (request);
 
-        stream = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                .withExtraHeaders (headerText)
-                                                .withNumRedirectsToFollow (0)
-                                                .withHttpRequestCmd (requestMethod)
-                                                .withConnectionTimeoutMs (timeoutMs)
-                                                .withStatusCode (&statusCode)
-                                                .withResponseHeaders (&responseHeaders));
-
-        if (stream == nullptr || ! isRedirect (statusCode))
+        if (answer.outcome != WebTransfer::Outcome::complete || ! isRedirect (answer.statusCode))
             break;
 
-        const auto location = responseHeaders["Location"].trim();
+        const auto location = answer.headers["Location"].trim();
 
         if (location.isEmpty())
             break;
 
-        const auto target = resolveLocation (address, location);
+        const auto target = resolveRedirect (request.address, location.toStdString());
 
-        if (redirects >= maxRedirects || ! mayFollowRedirect (address, target))
+        if (redirects >= maxRedirects || ! mayFollowRedirect (request.address, target))
         {
-            DBG ("RestRequest: refused redirect from " << address.toString (false) << " to " << location);
-            response.statusCode = statusCode;
+            DBG ("RestRequest: refused redirect from " << juce::String (request.address) << " to " << location);
+            response.statusCode = answer.statusCode;
             response.result = juce::Result::fail (getUnexpectedResponseMessage());
             return response;
         }
 
         // As browsers do, 301/302/303 turn a POST into a GET without body; 307/308 repeat it.
-        const auto keepsBody = statusCode == 307 || statusCode == 308;
-        auto next = target;
+        const auto keepsBody = answer.statusCode == 307 || answer.statusCode == 308;
 
-        if (keepsBody && hasBody)
-            next = next.withPOSTData (getBodyText());
-        else
-            requestMethod = "GET";
+        if (! (keepsBody && request.hasBody))
+        {
+            request.method = "GET";
+            request.hasBody = false;
+            request.body.clear();
+        }
 
-        address = next;
+        request.address = target;
     }
 
-    if (stream == nullptr && statusCode == 0)
+    response.statusCode = answer.statusCode;
+
+    if (answer.statusCode == 0)
     {
+        // No answer began: nothing listened, the connection broke, or the time ran out first.
+        DBG ("RestRequest: " << answer.error);
         response.result = juce::Result::fail (getConnectionFailedMessage());
         return response;
     }
 
-    if (stream == nullptr)
-    {
-        // The server answered, but the answer broke off before JUCE could hand out a stream.
-        response.statusCode = statusCode;
-        log ("RESPONSE (Status: " + juce::String (statusCode) + "):");
-        log ("Failed to parse JSON response: Incomplete answer");
-        log ("Response body: ...");
-        response.result = juce::Result::fail (getUnexpectedResponseMessage());
-        return response;
-    }
-
-    response.statusCode = statusCode;
-
-    // No further than the most an answer may hold.
-    const auto read = BoundedStreamReader::read (*stream, answerLimits.maxBytes);
-    const auto& received = read.bytes;
-    const auto tooLarge = read.tooLarge;
-
+    const auto& received = answer.body;
     response.body = OutsideText::fromUtf8Replacing (received.data(), received.size());
 
-    log ("RESPONSE (Status: " + juce::String (statusCode) + "):");
-
-    // An answer cut short by the connection, or none at all, is not an answer.
-    const auto declaredLength = stream->getTotalLength();
-    const auto receivedLength = (juce::int64) received.size();
-    auto* webStream = dynamic_cast<juce::WebInputStream*> (stream.get());
-    const auto cutShort = (webStream != nullptr && webStream->isError())
-                       || (declaredLength >= 0 && receivedLength != declaredLength);
+    log ("RESPONSE (Status: " + juce::String (answer.statusCode) + "):");
 
     juce::String parseError;
 
-    if (tooLarge)
-        parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
-    else if (cutShort)
-        parseError = "Incomplete answer: " + juce::String (receivedLength) + " of "
-                   + (declaredLength >= 0 ? juce::String (declaredLength) : juce::String ("?")) + " bytes received";
-    else if (auto answer = readAnswer (received.data(), received.size()); answer.failed())
-        parseError = answer.error;
+    if (answer.outcome == WebTransfer::Outcome::tooLarge)
+        parseError = "Answer larger than " + juce::String ((juce::int64) maxAnswerBytes) + " bytes";
+    else if (answer.outcome == WebTransfer::Outcome::timedOut)
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size())
+                   + " bytes received within the time-out of " + juce::String (timeoutMs) + " ms";
+    else if (answer.outcome != WebTransfer::Outcome::complete)
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size()) + " bytes received ("
+                   + answer.error + ")";
+    else if (auto parsed = readAnswer (received.data(), received.size()); parsed.failed())
+        parseError = parsed.error;
     else
-        response.json = std::move (answer.value);
+        response.json = std::move (parsed.value);
 
     if (parseError.isNotEmpty())
     {

@@ -5,10 +5,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <string_view>
+
 namespace zarvo
 {
 
-/** One JSON request to the web service, run synchronously over JUCE's URL streams.
+/** One JSON request to the web service, run synchronously over libcurl (`WebTransfer`).
 
     A copyable value built for one call: the web client makes a request on its API base,
     chooses the route with `getRequest` or `postRequest`, adds headers and body fields, and
@@ -28,7 +31,12 @@ public:
     RestRequest& operator= (const RestRequest&);
 
     void setUserAgent (const juce::String& userAgent);
+
+    /** How long the whole call may take: connecting, sending, receiving and every redirect. */
     void setTimeout (int32_t milliseconds);
+
+    /** The most bytes the answer may hold; a larger answer is not read further. */
+    void setMaxAnswerBytes (size_t maxBytes);
 
     /** A copy of this request for the method and route, sending "Content-Type: application/json". */
     RestRequest withMethod (const juce::String& method, const juce::String& path) const;
@@ -41,11 +49,13 @@ public:
     /** Sets a header on this request; a key set again in any letter case keeps its position. */
     void withHeader (const juce::String& key, const juce::String& value);
 
-    /** Runs the request on the calling thread until the answer is read or the transport gives up.
+    /** Runs the request on the calling thread until the answer is read, the time-out has
+        passed or the transport gives up; the time-out bounds the whole call, redirects included.
 
-        Fails with `getConnectionFailedMessage` when no connection could be made, and with
-        `getUnexpectedResponseMessage` when the answer is not a complete JSON text (not JSON,
-        empty, cut short, or a redirect this layer refuses to follow). Never throws.
+        Fails with `getConnectionFailedMessage` when no answer began (no connection, or none
+        within the time-out), and with `getUnexpectedResponseMessage` when the answer is not a
+        complete JSON text (not JSON, empty, cut short, past the time-out or the cap, or a
+        redirect this layer refuses to follow). Never throws.
     */
     RestResponse perform() const;
 
@@ -62,6 +72,7 @@ public:
     const juce::NamedValueSet& getBodyProperties() const noexcept;
     juce::Logger* getLogger() const noexcept                    { return logger; }
     int32_t getTimeoutMs() const noexcept                       { return timeoutMs; }
+    size_t getMaxAnswerBytes() const noexcept                   { return maxAnswerBytes; }
 
     /** The body as it is sent: multi-line JSON, indent level 0, at most 20 decimal places. */
     juce::String getBodyText() const;
@@ -81,9 +92,11 @@ public:
         and JSON nested deeper or larger than `answerLimits` allow. */
     static OutsideText::Json readAnswer (const char* data, size_t size);
 
-    /** The most an answer may hold: many times what a report of 100,000 plug-ins gets back.
-        A larger answer is not read further. */
-    static constexpr OutsideText::Limits answerLimits { 256 * 1024 * 1024, 64 };
+    /** The most any answer may hold (the cap of the largest call) and its deepest nesting. */
+    static constexpr OutsideText::Limits answerLimits { 128 * 1024 * 1024, 64 };
+
+    /** The cap of a request that does not set its own: an answer of a few fields. */
+    static constexpr size_t defaultMaxAnswerBytes = 1024 * 1024;
 
     /** How much of a parsed answer the request log quotes. */
     static constexpr int maxLoggedAnswerLength = 256 * 1024;
@@ -104,6 +117,12 @@ public:
         another: only to the same scheme, host and port, both read by `WebOrigin` (user
         information, backslashes and addresses that do not read strictly are refused). */
     static bool mayFollowRedirect (const juce::URL& from, const juce::URL& to);
+    static bool mayFollowRedirect (std::string_view from, std::string_view to);
+
+    /** The address a redirect's `Location` names, resolved against the address that answered
+        by the rules of URL references (RFC 3986, section 5): what the transport is then
+        handed as it is. */
+    static std::string resolveRedirect (std::string_view from, std::string_view location);
 
     /** The most redirects a request follows, each to the same scheme, host and port. */
     static constexpr int maxRedirects = 5;
@@ -116,6 +135,7 @@ private:
     juce::DynamicObject body;
     juce::Logger* logger = nullptr;
     int32_t timeoutMs = 30000;
+    size_t maxAnswerBytes = defaultMaxAnswerBytes;
 
     JUCE_LEAK_DETECTOR (RestRequest)
 };

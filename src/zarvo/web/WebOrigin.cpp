@@ -1,5 +1,8 @@
 #include "zarvo/web/WebOrigin.h"
 
+#include <algorithm>
+#include <string>
+
 namespace zarvo
 {
 
@@ -42,6 +45,43 @@ std::optional<int> parsePort (std::string_view text, int defaultPort) noexcept
         return std::nullopt;
 
     return port;
+}
+
+bool isDigits (std::string_view text) noexcept
+{
+    return ! text.empty() && text.find_first_not_of ("0123456789") == std::string_view::npos;
+}
+
+// A host whose last label is a number (or a hexadecimal one, "0x...") is an IPv4 address to
+// URL parsers, which read "127.1", "0x7f.1" or "2130706433" as 127.0.0.1; the same text
+// with a trailing dot is a name again to some. Only the plain form reads alike everywhere:
+// four decimal numbers from 0 to 255 without leading zeros.
+bool isAmbiguousNumericHost (std::string_view host) noexcept
+{
+    const auto lastDot = host.rfind ('.', host.size() > 1 ? host.size() - 2 : 0);
+    auto last = lastDot == std::string_view::npos ? host : host.substr (lastDot + 1);
+
+    if (! last.empty() && last.back() == '.')
+        last.remove_suffix (1);
+
+    if (! isDigits (last) && ! (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')))
+        return false;
+
+    int labels = 0;
+
+    for (size_t start = 0; start <= host.size(); ++labels)
+    {
+        const auto end = std::min (host.find ('.', start), host.size());
+        const auto label = host.substr (start, end - start);
+
+        if (! isDigits (label) || label.size() > 3 || (label.size() > 1 && label[0] == '0')
+            || std::stoi (std::string (label)) > 255)
+            return true;
+
+        start = end + 1;
+    }
+
+    return labels != 4;
 }
 } // namespace
 
@@ -101,6 +141,10 @@ std::optional<WebOrigin> WebOrigin::parse (std::string_view address)
     else
     {
         const auto colon = authority.find (':');
+
+        if (isAmbiguousNumericHost (authority.substr (0, colon)))
+            return std::nullopt;
+
         portText = colon == std::string_view::npos ? std::string_view() : authority.substr (colon + 1);
 
         for (auto c : authority.substr (0, colon))

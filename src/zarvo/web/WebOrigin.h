@@ -13,7 +13,9 @@ namespace zarvo
     load reads it here, since browsers and URL parsers disagree on where the host of an
     odd address ends: an address with user information ("user@host", also an empty one
     as in "host:@other"), a backslash anywhere, a character outside plain ASCII host names,
-    an empty label or a port that is not a number from 1 to 65535 has no origin. The host
+    an empty label, a number as host that is not four decimal numbers from 0 to 255 (such
+    as "127.1", "0x7f.0.0.1" or "127.0.0.1.", which parsers read as different addresses)
+    or a port that is not a number from 1 to 65535 has no origin. The host
     is kept in lower case without a trailing dot; an address literal stays in its brackets.
     A missing port is the scheme's default (80 for http, 443 for https).
 

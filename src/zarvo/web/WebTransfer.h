@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <string>
+
+namespace zarvo
+{
+
+/** One HTTP exchange with the web service over libcurl: one request, one answer, no
+    redirect followed, on the calling thread.
+
+    The deadline bounds the whole exchange: resolving the name, connecting, the TLS
+    handshake, sending, and receiving the answer, however slowly the server sends it or
+    however long it keeps sending. An answer larger than the cap is not read further.
+*/
+class WebTransfer final
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /** What is sent. */
+    struct Request
+    {
+        /** An absolute http or https address, handed to the transport as it is. */
+        std::string address;
+        juce::String method = "GET";
+        juce::StringPairArray headers { true };
+        bool hasBody = false;
+        std::string body;
+        Clock::time_point deadline;
+        size_t maxAnswerBytes = 0;
+    };
+
+    enum class Outcome
+    {
+        complete,       ///< the whole answer arrived
+        noConnection,   ///< no answer began: nothing listened, the connection failed or broke first
+        timedOut,       ///< the deadline passed first
+        tooLarge,       ///< the answer went past the cap
+        cutShort        ///< the answer began but broke off
+    };
+
+    /** What came back. */
+    struct Answer
+    {
+        Outcome outcome = Outcome::noConnection;
+
+        /** The answer's HTTP status; 0 when no status line arrived. */
+        int statusCode = 0;
+
+        /** The answer's headers (the last answer's, after a 100 Continue). */
+        juce::StringPairArray headers { true };
+
+        /** What was received of the body, never more than the cap. */
+        std::string body;
+
+        /** The transport's own words for a failure, for the log. */
+        juce::String error;
+    };
+
+    WebTransfer() = delete;
+
+    static Answer perform (const Request& request);
+
+    /** Milliseconds left until `deadline`, at least 0. */
+    static int64_t getMillisecondsLeft (Clock::time_point deadline) noexcept;
+};
+
+} // namespace zarvo

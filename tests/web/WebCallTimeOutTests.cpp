@@ -1,0 +1,186 @@
+// Every call to the web service ends within its time-out, however the server answers, and
+// reads no more than its answer may need.
+
+#include "support/ServerProcess.h"
+
+#include "zarvo/web/MyZarvoApi.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using zarvo::MyZarvoApi;
+using zarvo::RestRequest;
+using zarvo::test::ServerProcess;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+
+    for (auto& [name, value] : properties)
+        o->setProperty (name, value);
+
+    return juce::var (o.get());
+}
+
+// A valid answer of every call, padded to `bytes`.
+juce::String validAnswer (int bytes)
+{
+    const juce::String head (R"({"status":"ok","token":"t","theme":{},"products":[],"brands":{},"pad":")");
+    return head + juce::String::repeatedString ("p", juce::jmax (0, bytes - head.length() - 2)) + "\"}";
+}
+
+const char* const routes[] = { "config", "login", "report", "create" };
+
+void scriptEveryRoute (const ServerProcess& server, const juce::var& what)
+{
+    for (auto* route : routes)
+        server.script (juce::String (MyZarvoApi::apiPath) + route, what);
+}
+
+// What once took the credential and kept on going.
+constexpr int32_t callTimeoutMs = 3000;
+
+// Room for a loaded machine; the calls once took 100 s and more.
+constexpr int marginMs = 6000;
+} // namespace
+
+TEST (WebCallTimeOuts, EveryCallEndsWithinItsTimeOutWhateverTheServerDoes)
+{
+    struct Case { const char* name; juce::var behaviour; };
+
+    // Each valid answer is long enough to outlast the longest time-out at its rate.
+    const Case cases[] {
+        { "silent", behaviour ({ { "mode", "silent" }, { "delay", 600 } }) },
+        { "a valid answer at 150 bytes/s", behaviour ({ { "mode", "trickle" }, { "rate", 150 }, { "body", validAnswer (20000) } }) },
+        { "a valid answer at 5 kB/s", behaviour ({ { "mode", "trickle" }, { "rate", 5000 }, { "body", validAnswer (400000) } }) },
+        { "an answer without end at 5 kB/s", behaviour ({ { "mode", "trickle" }, { "rate", 5000 }, { "endless", true }, { "body", "[1," } }) },
+        { "header lines without end at 150 bytes/s", behaviour ({ { "mode", "trickle" }, { "rate", 150 }, { "part", "headers" } }) },
+    };
+
+    struct Call
+    {
+        juce::String name;
+        int32_t timeoutMs;
+        std::function<juce::String()> run;   // the error; empty when the call succeeded
+        std::atomic<int64_t> tookMs { -1 };
+        juce::String error;
+    };
+
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    std::vector<std::unique_ptr<MyZarvoApi>> logins;
+    std::vector<std::unique_ptr<Call>> calls;
+    const std::vector<zarvo::PluginInformation> noPlugins;
+
+    // One server per behaviour, every call against each at once: the table takes as long as
+    // its longest time-out.
+    for (const auto& c : cases)
+    {
+        auto& server = *servers.emplace_back (ServerProcess::startFaultServer());
+        ASSERT_TRUE (server.isRunning());
+
+        scriptEveryRoute (server, behaviour ({ { "body", validAnswer (0) } }));
+        auto login = MyZarvoApi::login (server.getRoot(), "u", "p", nullptr);
+        ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
+        auto* api = logins.emplace_back (std::move (login.getValue())).get();
+        api->setTimeoutMs (callTimeoutMs);
+        scriptEveryRoute (server, c.behaviour);
+
+        const auto root = server.getRoot();
+        const auto named = [&c] (const char* call) { return juce::String (call) + " from " + c.name; };
+
+        const auto add = [&] (const char* call, int32_t timeoutMs, std::function<juce::String()> run)
+        {
+            calls.push_back (std::make_unique<Call>());
+            calls.back()->name = named (call);
+            calls.back()->timeoutMs = timeoutMs;
+            calls.back()->run = std::move (run);
+        };
+
+        add ("config", MyZarvoApi::configTimeoutMs, [root] { return MyZarvoApi::getConfig (root, nullptr).getErrorMessage(); });
+        add ("login", MyZarvoApi::loginTimeoutMs, [root] { return MyZarvoApi::login (root, "u", "p", nullptr).getErrorMessage(); });
+        add ("report", callTimeoutMs, [api, &noPlugins]
+        {
+            return api->sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all)).getErrorMessage();
+        });
+        add ("update", callTimeoutMs, [api, &noPlugins] { return api->sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).getErrorMessage(); });
+        add ("create", callTimeoutMs, [api] { return api->createProductEntry ({}).getErrorMessage(); });
+    }
+
+    std::vector<std::thread> threads;
+    const auto started = Clock::now();
+
+    for (auto& call : calls)
+    {
+        threads.emplace_back ([&call, started]
+        {
+            call->error = call->run();
+            call->tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+        });
+    }
+
+    // Past the longest bound the servers go, which ends any call still running.
+    const auto longest = std::chrono::milliseconds (MyZarvoApi::loginTimeoutMs + marginMs);
+
+    while (Clock::now() - started < longest
+           && std::any_of (calls.begin(), calls.end(), [] (auto& call) { return call->tookMs < 0; }))
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    const auto unfinished = std::count_if (calls.begin(), calls.end(), [] (auto& call) { return call->tookMs < 0; });
+    servers.clear();
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (unfinished, 0);
+
+    for (auto& call : calls)
+    {
+        SCOPED_TRACE (call->name.toStdString());
+        EXPECT_FALSE (call->error.isEmpty());
+
+        if (call->tookMs >= 0)
+        {
+            EXPECT_LE (call->tookMs, call->timeoutMs + marginMs);
+        }
+    }
+}
+
+TEST (WebCallTimeOuts, EachCallReadsNoMoreThanItsAnswerMayNeed)
+{
+    auto server = ServerProcess::startFaultServer();
+    ASSERT_TRUE (server->isRunning());
+
+    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
+    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
+    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
+    auto& api = *login.getValue();
+    api.setTimeoutMs (60000);
+
+    // Two megabytes: far more than a configuration, login or create answer holds, and a
+    // report answer of a few thousand plug-ins.
+    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (2 * 1024 * 1024) } }));
+    const std::vector<zarvo::PluginInformation> noPlugins;
+
+    EXPECT_EQ (MyZarvoApi::getConfig (server->getRoot(), nullptr).getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+    EXPECT_EQ (MyZarvoApi::login (server->getRoot(), "u", "p", nullptr).getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+    EXPECT_EQ (api.createProductEntry ({}).getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+    EXPECT_TRUE (api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all)).hasValue());
+    EXPECT_TRUE (api.sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).hasValue());
+
+    // A report answer without end stops at the report's cap.
+    const auto megabyte = juce::String::repeatedString ("x", 1024 * 1024);
+    server->script (juce::String (MyZarvoApi::apiPath) + "report", behaviour ({ { "body", megabyte }, { "repeat", 400 } }));
+    const auto report = api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all));
+    EXPECT_EQ (report.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+
+    const auto sent = (juce::int64) server->getJson ("/_fault/sent")[juce::Identifier (juce::String (MyZarvoApi::apiPath) + "report")];
+    EXPECT_LT (sent, (juce::int64) 400 * 1024 * 1024);
+}
