@@ -110,6 +110,19 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (mode == "complain")     // complain <count> <last words>: count bytes of chatter, then the words, on stderr; exit 1
+    {
+        std::string chatter;
+
+        while ((int) chatter.size() < std::atoi (arg (1).c_str()))
+            chatter += "chatter \xc3\xa9 ";
+
+        writeAll (STDOUT_FILENO, "out");
+        writeAll (STDERR_FILENO, chatter.substr (0, (size_t) std::atoi (arg (1).c_str())));
+        writeAll (STDERR_FILENO, arg (2));
+        return 1;
+    }
+
     if (mode == "bytes")        // bytes <count>: a numbered pattern, in one go
     {
         std::string text;

@@ -110,6 +110,29 @@ TEST (ChildProcessRunner, StandardErrorIsMergedOnlyWithOptionsZero)
                "out1 out2");
 }
 
+TEST (ChildProcessRunner, CollectedStandardErrorKeepsItsEndApartFromTheOutput)
+{
+    const auto interleaved = runHelper ({ "interleave" }, [] { return false; }, ChildProcessRunner::collectStandardError);
+    EXPECT_EQ (interleaved.output, "out1 out2");
+    EXPECT_EQ (interleaved.standardError, "err1 ");
+    EXPECT_TRUE (runHelper ({ "interleave" }).standardError.isEmpty());
+
+    // However much a child says there first, what it says last is kept, from a whole character on.
+    for (const auto size : { 0, 100, 4095, 4096, 5000, 3 * 1024 * 1024 })
+    {
+        const auto result = runHelper ({ "complain", juce::String (size), "the reason\n" }, [] { return false; },
+                                       ChildProcessRunner::collectStandardError);
+        EXPECT_EQ (result.exitCode, 1) << size;
+        EXPECT_EQ (result.output, "out") << size;
+        EXPECT_TRUE (result.standardError.endsWith ("the reason\n")) << size;
+        EXPECT_LE (result.standardError.getNumBytesAsUTF8(), ChildProcessRunner::standardErrorTailSize) << size;
+        EXPECT_FALSE (result.standardError.containsChar (0xfffd)) << size;
+
+        if (size > 0 && size < 4000)
+            EXPECT_TRUE (result.standardError.startsWith ("chatter ")) << size;
+    }
+}
+
 TEST (ChildProcessRunner, ChildGetsOnlyTheStandardDescriptorsAndEmptyInput)
 {
     // A descriptor this process leaves inheritable must not reach the child either.

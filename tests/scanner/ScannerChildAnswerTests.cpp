@@ -186,7 +186,8 @@ TEST (ScannerChildAnswer, OneJudgeForBothFormats)
 {
     for (const auto format : { zarvo::PluginFormat::Type::VST3, zarvo::PluginFormat::Type::CLAP })
     {
-        const auto result = ScannerChildAnswer::judgeRun (format, scanned, ChildProcessRunner::Result::success (document, 0),
+        const auto answer = document.replace ("format=\"VST3\"", "format=\"" + zarvo::PluginFormat::toString (format) + "\"");
+        const auto result = ScannerChildAnswer::judgeRun (format, scanned, ChildProcessRunner::Result::success (answer, 0),
                                                           juce::Time::getCurrentTime());
         ASSERT_EQ (result.getStatus(), (int32_t) FileScanResult::Status::scanned);
         ASSERT_EQ (result.getDescriptions().size(), 3u);

@@ -168,9 +168,9 @@ TEST (ScannerProgram, VstDocumentDescribesEveryPlugin)
 
     struct Expected { juce::String name, category, version, instrument, uniqueId; };
     const Expected expected[] = {
-        { "Zarvo Delay", "Fx|Delay", "1.2.3", "0", idHex (fx::delayId) },
+        { "Zarvo Delay", "Effect|Delay", "1.2.3", "0", idHex (fx::delayId) },
         { "Zarvo Synth", "Instrument|Synth", "2.0.0.7", "1", idHex (fx::synthId) },
-        { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Fx", "0.1", "0", idHex (fx::filterId) },
+        { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Effect", "0.1", "0", idHex (fx::filterId) },
     };
 
     for (int i = 0; i < 3; ++i)
@@ -180,6 +180,8 @@ TEST (ScannerProgram, VstDocumentDescribesEveryPlugin)
         EXPECT_EQ (e->getStringAttribute ("name"), expected[i].name);
         EXPECT_FALSE (e->hasAttribute ("descriptiveName"));
         EXPECT_EQ (e->getStringAttribute ("format"), "VST3");
+        // The bundle, as for one described by its moduleinfo.json; not the module inside it.
+        EXPECT_EQ (e->getStringAttribute ("file"), bundlePath ("ZarvoMulti"));
         EXPECT_EQ (e->getStringAttribute ("category"), expected[i].category);
         EXPECT_EQ (e->getStringAttribute ("manufacturer"), "Zarvo Fixtures");
         EXPECT_EQ (e->getStringAttribute ("version"), expected[i].version);

@@ -96,12 +96,10 @@ TEST (VST3Probe, FactoryListsItsAudioClasses)
 
     struct Expected { juce::String name, category, version; bool instrument; fx::FixtureClassId id; };
     const Expected expected[] = {
-        { "Zarvo Delay", "Fx|Delay", "1.2.3", false, fx::delayId },
+        { "Zarvo Delay", "Effect|Delay", "1.2.3", false, fx::delayId },
         { "Zarvo Synth", "Instrument|Synth", "2.0.0.7", true, fx::synthId },
-        { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Fx", "0.1", false, fx::filterId },
+        { juce::String::fromUTF8 ("Zarvo Filt\xc3\xa9r"), "Filter|Effect", "0.1", false, fx::filterId },
     };
-
-    const auto module = bundle ("ZarvoMulti").getChildFile ("Contents/" + getVST3ModuleArchitectureFolder() + "/ZarvoMulti.so");
 
     for (size_t i = 0; i < 3; ++i)
     {
@@ -114,7 +112,8 @@ TEST (VST3Probe, FactoryListsItsAudioClasses)
         EXPECT_EQ (d.manufacturerName, "Zarvo Fixtures");
         EXPECT_EQ (d.pluginFormatName, "VST3");
         EXPECT_EQ (d.uniqueId, uniqueIdOf (expected[i].id));
-        EXPECT_EQ (d.fileOrIdentifier, module.getFullPathName());
+        // The file is the bundle that was asked about, not the module loaded from inside it.
+        EXPECT_EQ (d.fileOrIdentifier, bundle ("ZarvoMulti").getFullPathName());
         EXPECT_EQ (d.numInputChannels, 0);
     }
 }
@@ -136,7 +135,8 @@ TEST (VST3Probe, UniqueIdsMatchJuceAndModuleInfo)
         EXPECT_EQ (fromFactory[i].uniqueId, juceDescription.uniqueId) << fromFactory[i].name;
         EXPECT_EQ (fromFactory[i].deprecatedUid, juceDescription.deprecatedUid) << fromFactory[i].name;
         EXPECT_EQ (fromFactory[i].name, juceDescription.name);
-        EXPECT_EQ (fromFactory[i].category, juceDescription.category) << fromFactory[i].name;
+        // JUCE's host keeps the SDK's "Fx"; here it reads "Effect".
+        EXPECT_EQ (fromFactory[i].category, juceDescription.category.replace ("Fx", "Effect")) << fromFactory[i].name;
         EXPECT_EQ (fromFactory[i].isInstrument, juceDescription.isInstrument) << fromFactory[i].name;
         EXPECT_EQ (fromFactory[i].version, juceDescription.version) << fromFactory[i].name;
         EXPECT_EQ (fromFactory[i].manufacturerName, juceDescription.manufacturerName) << fromFactory[i].name;
@@ -170,7 +170,7 @@ TEST (VST3Probe, FactoryDetailsByInterfaceLevel)
 
     const auto level2 = scanVST3FileInProcess (bundle ("ZarvoFactory2").getFullPathName());
     ASSERT_EQ (level2.size(), 3u);
-    EXPECT_EQ (level2[0].category, "Fx|Delay");
+    EXPECT_EQ (level2[0].category, "Effect|Delay");
     EXPECT_EQ (level2[1].version, "2.0.0.7");
     EXPECT_TRUE (level2[1].isInstrument);
 
@@ -178,25 +178,27 @@ TEST (VST3Probe, FactoryDetailsByInterfaceLevel)
     const auto single = scanVST3FileInProcess (bundle ("ZarvoSingle").getFullPathName());
     ASSERT_EQ (single.size(), 1u);
     EXPECT_EQ (single[0].manufacturerName, "Single Vendor");
-    EXPECT_EQ (single[0].category, "Fx");
+    EXPECT_EQ (single[0].category, "Effect");
     EXPECT_EQ (single[0].uniqueId, uniqueIdOf (fx::singleId));
 }
 
 TEST (VST3Probe, OneCategoryRuleForFactoryAndModuleInfo)
 {
-    // The rule of JUCE's own VST3 host: the sub-categories as written, the class category
-    // when there are none, an instrument when "Instrument" appears in any letter case.
+    // The sub-categories as written, with each that is exactly "Fx" read as "Effect"; the
+    // class category when there are none; an instrument when "Instrument" appears in any
+    // letter case.
     struct Case { juce::StringArray subCategories; const char* category; bool instrument; };
 
     const Case cases[] = {
-        { { "Spatial", "Fx", "Up-Downmix", "Instrument" }, "Spatial|Fx|Up-Downmix|Instrument", true },
-        { { "Fx", "Delay" }, "Fx|Delay", false },
-        { { "Fx" }, "Fx", false },
-        { { "Instrument", "Fx" }, "Instrument|Fx", true },
+        { { "Spatial", "Fx", "Up-Downmix", "Instrument" }, "Spatial|Effect|Up-Downmix|Instrument", true },
+        { { "Fx", "Delay" }, "Effect|Delay", false },
+        { { "Fx" }, "Effect", false },
+        { { "Instrument", "Fx" }, "Instrument|Effect", true },
         { { "fx", "Delay" }, "fx|Delay", false },
         { { "Synth", "instrument" }, "Synth|instrument", true },
-        { { "Delay", "Fx" }, "Delay|Fx", false },
-        { { "  Fx", "Reverb  " }, "Fx|Reverb", false },
+        { { "Delay", "Fx" }, "Delay|Effect", false },
+        { { "  Fx", "Reverb  " }, "Effect|Reverb", false },
+        { { "Fxx", "Fx Delay", "FX", "", "Fx" }, "Fxx|Fx Delay|FX||Effect", false },
         { {}, "Audio Module Class", false },
     };
 
@@ -257,7 +259,7 @@ TEST (VST3Probe, ModuleInfoIsUsedWithoutLoadingTheModule)
 
     ASSERT_EQ (descriptions.size(), 2u);
     EXPECT_EQ (descriptions[0].name, "Json Delay");
-    EXPECT_EQ (descriptions[0].category, "Fx|Delay");
+    EXPECT_EQ (descriptions[0].category, "Effect|Delay");
     EXPECT_EQ (descriptions[0].manufacturerName, "Zarvo Json Vendor");
     EXPECT_EQ (descriptions[0].version, "3.1.4");
     EXPECT_FALSE (descriptions[0].isInstrument);
@@ -288,7 +290,7 @@ TEST (VST3Probe, ModuleInfoPlacesAndRules)
 
         const auto descriptions = scanVST3FileInProcess (folder.getFullPathName());
         ASSERT_EQ (descriptions.size(), 4u);
-        EXPECT_EQ (descriptions[0].category, "Fx|Delay");
+        EXPECT_EQ (descriptions[0].category, "Effect|Delay");
         EXPECT_FALSE (descriptions[0].isInstrument);
         EXPECT_EQ (descriptions[1].category, "Instrument|Synth");
         EXPECT_TRUE (descriptions[1].isInstrument);

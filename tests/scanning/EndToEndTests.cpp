@@ -111,7 +111,7 @@ juce::MemoryBlock kontaktLibrary (const juce::String& name, const juce::String& 
 
 const ExpectedPlugin juceSynth { "Zarvo Fixture Synth", "Fixture Audio Works", "Instrument|Synth", "1.4.2",
                                  true, juceVst3UniqueId ("Fxaw", "Zfs1") };
-const ExpectedPlugin juceDelay { "Zarvo Fixture Delay", "Echo Bench Labs", "Fx|Delay", "2.0.7",
+const ExpectedPlugin juceDelay { "Zarvo Fixture Delay", "Echo Bench Labs", "Effect|Delay", "2.0.7",
                                  false, juceVst3UniqueId ("Ebla", "Zfd2") };
 
 // The CLAP fixture module with several descriptors: its first two.

@@ -25,6 +25,11 @@ FileScanResult FileScanResult::timedOut (juce::File file, juce::Time time, juce:
     return { std::move (file), Status::timedOut, time, duration, "Scan timed out", {} };
 }
 
+FileScanResult FileScanResult::notFound (juce::File file, juce::Time time, juce::RelativeTime duration, juce::String message)
+{
+    return { std::move (file), Status::notFound, time, duration, std::move (message), {} };
+}
+
 FileScanResult FileScanResult::unreadableFolder (juce::File folder, juce::Time time, juce::String reason)
 {
     return { std::move (folder), Status::folderUnreadable, time, juce::RelativeTime(), std::move (reason), {} };

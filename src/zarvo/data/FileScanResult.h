@@ -18,7 +18,8 @@ public:
         notFound = 1,
         timedOut = 2,
         failed = 3,
-        /** A folder of the search that is there but cannot be listed: what it holds is unknown. */
+        /** A folder of the search that is there but cannot be listed or entered, or an entry
+            that cannot be examined: what it holds is unknown. */
         folderUnreadable = 4
     };
 
@@ -26,6 +27,10 @@ public:
                                    juce::String message, std::vector<juce::PluginDescription> descriptions);
     static FileScanResult failed (juce::File file, juce::Time time, juce::RelativeTime duration, juce::String message);
     static FileScanResult timedOut (juce::File file, juce::Time time, juce::RelativeTime duration);
+
+    /** A file of the search that is not there, such as a link that leads nowhere; the message
+        says why. */
+    static FileScanResult notFound (juce::File file, juce::Time time, juce::RelativeTime duration, juce::String message);
 
     /** The folder and the system's reason, such as "permission denied", which is the message. */
     static FileScanResult unreadableFolder (juce::File folder, juce::Time time, juce::String reason);

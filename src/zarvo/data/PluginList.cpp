@@ -348,7 +348,13 @@ void PluginList::setHidden (const PluginKey& key, bool shouldBeHidden)
     }
 }
 
-void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
+void PluginList::applyScanReport (const ScanReport& report)
+{
+    applyChanges (report.changesRef(), report.refreshedRef());
+}
+
+void PluginList::applyChanges (std::span<const ScanReport::Change> changes,
+                               std::span<const ScanReport::RefreshedPlugin> refreshed)
 {
     // The same outcome as calling addOrUpdate and removePlugin for each change in turn, but
     // removals only mark their entries and the list is compacted once at the end, so a rescan
@@ -368,6 +374,20 @@ void PluginList::applyChanges (std::span<const ScanReport::Change> changes)
     }
 
     std::vector<bool> removed (plugins.size(), false);
+
+    // A refreshed plug-in keeps everything of its entry but where it lies and its category.
+    for (const auto& refresh : refreshed)
+    {
+        const auto first = firstOfKey.find (PluginInformation::keyOf (refresh.description));
+
+        for (auto position = first.value_or (endOfChain); position != endOfChain; position = nextOfKey[position])
+        {
+            auto description = plugins[position].getDescription();
+            description.fileOrIdentifier = refresh.description.fileOrIdentifier;
+            description.category = refresh.description.category;
+            plugins[position].setDescription (std::move (description));
+        }
+    }
 
     const auto addOrUpdateDescription = [&] (const juce::PluginDescription& description)
     {

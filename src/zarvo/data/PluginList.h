@@ -64,8 +64,13 @@ public:
     void setHidden (int32_t uniqueId, bool shouldBeHidden);
     void clear();
 
-    /** Applies the changes of a scan report in order, then sends one change message. */
-    void applyChanges (std::span<const ScanReport::Change> changes);
+    /** Applies the changes of a scan report in order, and gives the refreshed plug-ins their
+        file and category, then sends one change message. */
+    void applyChanges (std::span<const ScanReport::Change> changes,
+                       std::span<const ScanReport::RefreshedPlugin> refreshed = {});
+
+    /** Applies all a scan report holds for the list: its changes and refreshed plug-ins. */
+    void applyScanReport (const ScanReport& report);
 
     /** Merges Product Database answers into the plug-ins with their uids and stamps those
         plug-ins with the current time. Returns the ids whose entry changed. Sends one change

@@ -244,6 +244,9 @@ ScanReport::ScanReport (const PluginList& pluginList, std::span<const ScanResult
         {
             if ((*scanned)->version != description.version)
                 addChange (UpdatedPlugin { **scanned, description.version });
+            else if ((*scanned)->fileOrIdentifier != description.fileOrIdentifier
+                     || (*scanned)->category != description.category)
+                refreshed.push_back ({ **scanned });
 
             continue;
         }

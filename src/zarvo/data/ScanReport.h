@@ -36,6 +36,15 @@ public:
 
     using Change = std::variant<AddedPlugin, UpdatedPlugin, RemovedPlugin>;
 
+    /** A listed plug-in found again at its listed version, whose file or category the scan
+        reads otherwise (moved to another folder, or a category read by a newer rule). The list
+        takes the file and category of the description; no change row, since the report counts
+        changes by version. */
+    struct RefreshedPlugin
+    {
+        juce::PluginDescription description;
+    };
+
     struct ScanError
     {
         FileScanResult result;
@@ -62,6 +71,7 @@ public:
 
     std::vector<Change> getChanges() const     { return changes; }
     std::vector<Error> getErrors() const       { return errors; }
+    const std::vector<RefreshedPlugin>& refreshedRef() const noexcept { return refreshed; }
 
     /** Read-only views, for callers that only walk the records. */
     const std::vector<Change>& changesRef() const noexcept  { return changes; }
@@ -80,6 +90,7 @@ private:
 
     std::vector<Change> changes;
     std::vector<Error> errors;
+    std::vector<RefreshedPlugin> refreshed;
     std::unordered_set<PluginFormat::Type> scannedFormats;
     int32_t numAdded = 0;
     int32_t numUpdated = 0;

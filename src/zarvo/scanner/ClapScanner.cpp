@@ -71,7 +71,7 @@ bool ClapScanner::findClapFiles()
 
     finder.onUnreadableFolder = [this] (const juce::File& folder, const juce::String& reason)
     {
-        juce::Logger::writeToLog ("ClapScanner: Cannot list the folder " + folder.getFullPathName() + ": " + reason);
+        juce::Logger::writeToLog ("ClapScanner: Cannot read " + folder.getFullPathName() + ": " + reason);
         results.push_back (FileScanResult::unreadableFolder (folder, juce::Time::getCurrentTime(), reason));
     };
 

@@ -38,6 +38,7 @@ struct Entry
 {
     juce::File file;
     bool isFolder;
+    int error;   ///< why the entry cannot be examined; 0 when it was
 };
 
 /** Why a folder or its entry cannot be read, as the system says it: "permission denied". */
@@ -55,7 +56,9 @@ bool isMissing (int error)
 
 /** The entries of a folder sorted by name: the order the file system lists them in can
     change from one listing to the next. An entry that is a link to a folder counts as a
-    folder; a dangling link as a file. Sets `error` when the folder cannot be listed whole. */
+    folder; a link that leads nowhere (or round in a loop) as a file, which the scan then
+    finds missing. Sets `error` when the folder cannot be listed whole, or cannot be entered
+    (listed, but none of its entries can be examined: then it gives no entries at all). */
 std::vector<Entry> listSorted (const juce::File& folder, int& error)
 {
     std::vector<Entry> entries;
@@ -87,9 +90,35 @@ std::vector<Entry> listSorted (const juce::File& folder, int& error)
             continue;
 
         const auto file = folder.getChildFile (name);
+        const auto* path = file.getFullPathName().toRawUTF8();
         struct stat info {};
-        const auto isFolder = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
-        entries.push_back ({ file, isFolder });
+
+        if (::stat (path, &info) == 0)
+        {
+            entries.push_back ({ file, S_ISDIR (info.st_mode), 0 });
+            continue;
+        }
+
+        const auto statError = errno;
+
+        if (isMissing (statError) || statError == ELOOP)
+        {
+            entries.push_back ({ file, false, 0 });
+            continue;
+        }
+
+        // Not even the entry itself can be looked at: the folder can be listed but not
+        // entered (no search permission), and so none of its entries can. Taking them for
+        // files would hide every folder below it.
+        if (::lstat (path, &info) != 0 && ! isMissing (errno))
+        {
+            error = errno;
+            entries.clear();
+            break;
+        }
+
+        // A link into a folder that cannot be entered: what it leads to is unknown.
+        entries.push_back ({ file, false, statError });
     }
 
     ::closedir (directory);
@@ -151,12 +180,18 @@ bool PluginFileFinder::find (const juce::FileSearchPath& searchPath,
         if (error != 0 && ! isMissing (error) && onUnreadableFolder)
             onUnreadableFolder (folder, describeError (error));
 
-        for (const auto& [file, isFolder] : entries)
+        for (const auto& [file, isFolder, entryError] : entries)
         {
             if (shouldCancel())
                 return false;
 
-            if (isPluginFile (file, isFolder))
+            if (entryError != 0)
+            {
+                // It may be a plug-in or a folder of them: what was listed from it is kept.
+                if (onUnreadableFolder)
+                    onUnreadableFolder (file, describeError (entryError));
+            }
+            else if (isPluginFile (file, isFolder))
             {
                 // One file reached by several paths (a link to it, or a linked folder that
                 // holds it) is one plug-in file, kept under the first path the walk meets.

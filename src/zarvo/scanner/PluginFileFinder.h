@@ -36,9 +36,10 @@ public:
     /** Called with each file as it is collected. */
     std::function<void (const juce::File&)> onFile;
 
-    /** Called with each folder that is there but cannot be listed (or not whole), and the
-        system's reason, such as "permission denied". A folder that does not exist is simply
-        empty. The walk goes on with the other folders. */
+    /** Called with each folder that is there but cannot be listed (or not whole) or entered,
+        and with each entry that cannot be examined (a link into a folder that cannot be
+        entered), with the system's reason, such as "permission denied". A folder that does
+        not exist is simply empty. The walk goes on with the other folders. */
     std::function<void (const juce::File&, const juce::String& reason)> onUnreadableFolder;
 
     /** Collects the files of every folder of the path into `found`, in walk order; false when

@@ -90,9 +90,15 @@ std::optional<FileScanResult> ScannerChildAnswer::judgeFailedRun (const juce::Fi
 
     if (run.exitCode != 0)
     {
-        // A crash leaves no output of its own, so the signal is the whole story.
+        // A crash leaves no output of its own, so the signal is the whole story. The program
+        // says why it refused its arguments on its standard error, whose end the run kept.
         const auto reason = describeExitCode (run.exitCode);
-        const auto output = OutsideText::head (run.output);
+        auto output = OutsideText::head (run.output);
+
+        if (run.standardError.isNotEmpty())
+            output << (output.isEmpty() || output.endsWithChar ('\n') ? "" : "\n")
+                   << "Standard error:\n" << OutsideText::head (run.standardError);
+
         const auto told = reason.isEmpty() ? output : reason + "\n" + output;
 
         juce::Logger::writeToLog (logPrefix + "Failed to scan " + path + ": " + told);
@@ -137,6 +143,26 @@ FileScanResult ScannerChildAnswer::judgeRun (PluginFormat::Type format, const ju
     {
         DBG ("CLAPScanner XML output:");
         DBG (document);
+    }
+
+    // A run answers for the format it was asked about; a plug-in it names as another one
+    // (another program, or a module posing as one) is no plug-in of this file.
+    for (const auto* element : root->getChildIterator())
+    {
+        if (! element->hasAttribute ("format"))
+            continue;
+
+        const auto named = element->getStringAttribute ("format");
+
+        if (PluginFormat::readName (named) == format)
+            continue;
+
+        const auto quoted = OutsideText::head (named, 100);
+        juce::Logger::writeToLog (logPrefix + "The answer for " + path + " names a plug-in of another format: " + quoted);
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::failed (file, end, end - start,
+                                       "The answer names a plug-in of another format (" + quoted + ") where "
+                                           + PluginFormat::toString (format) + " was asked for:\n" + OutsideText::head (document));
     }
 
     std::vector<juce::PluginDescription> descriptions;

@@ -54,14 +54,16 @@ public:
     static juce::String describeExitCode (int32_t exitCode);
 
     /** The failed result of a run that did not answer (the runner failed, or the child
-        ended with a non-zero exit code), with its log line under the scanner's prefix;
-        nothing for a run that ended with exit code 0. start is when the run began. */
+        ended with a non-zero exit code), with its log line under the scanner's prefix and
+        the end of the child's standard error; nothing for a run that ended with exit code 0.
+        start is when the run began. */
     static std::optional<FileScanResult> judgeFailedRun (const juce::File& file, const ChildProcessRunner::Result& run,
                                                          juce::Time start, const juce::String& logPrefix);
 
     /** Turns one finished run of the format's command ("vst" or "clap") into the file's
         result, with the format scanner's log lines. A run that ended well but printed no
-        document is a failure that says so. start is when the run began. */
+        document, or one naming a plug-in of another format than the one asked for, is a
+        failure that says so. start is when the run began. */
     static FileScanResult judgeRun (PluginFormat::Type format, const juce::File& file,
                                     const ChildProcessRunner::Result& run, juce::Time start);
 };

@@ -275,7 +275,13 @@ ProbeResult probeVST3FileInProcess (const juce::String& path)
         anyOpened = true;
 
         for (auto& description : scanPluginFactory (*factory, modulePath))
+        {
+            // The plug-in file is the one asked about (the bundle), as when moduleinfo.json
+            // describes it, not the module inside it.
+            description.fileOrIdentifier = file.getFullPathName();
+            description.lastFileModTime = file.getLastModificationTime();
             result.descriptions.push_back (std::move (description));
+        }
     }
 
     if (! anyOpened)
@@ -449,7 +455,18 @@ std::vector<juce::PluginDescription> scanPluginFactory (Steinberg::IPluginFactor
 juce::String getVST3Category (const juce::String& subCategories, const juce::String& classCategory)
 {
     const auto category = subCategories.trim();
-    return category.isNotEmpty() ? category : classCategory.trim();
+
+    if (category.isEmpty())
+        return classCategory.trim();
+
+    // The SDK's name for an effect is "Fx"; hosts and the web service read "Effect".
+    auto names = juce::StringArray::fromTokens (category, "|", {});
+
+    for (auto& name : names)
+        if (name == "Fx")
+            name = "Effect";
+
+    return names.joinIntoString ("|");
 }
 
 bool isVST3Instrument (const juce::String& category)

@@ -25,7 +25,8 @@ namespace zarvo
     Only the scanner program calls it: a plug-in that crashes takes its caller down.
 */
 
-/** The scanner program's entry: the plug-ins of the file, or why it could not be loaded. */
+/** The scanner program's entry: the plug-ins of the file, or why it could not be loaded.
+    Each plug-in's file is the file asked about, a bundle folder or a plain module file. */
 ProbeResult probeVST3File (const juce::File& file);
 
 /** The plug-ins of the file as VST3 descriptions; empty also when it could not be loaded. */
@@ -64,9 +65,9 @@ void classInfoToPluginDescription (juce::PluginDescription& description,
                                    const Steinberg::PClassInfo2* info2,
                                    const Steinberg::PClassInfoW* infoW);
 
-/** The category of a class as JUCE's own VST3 host reads it, the same whichever record
-    describes the class: its sub-categories text ("|" between them) as written, trimmed, or
-    when that is empty the class category. */
+/** The category of a class, the same whichever record describes the class: its
+    sub-categories text ("|" between them) as written, trimmed, with every sub-category that
+    is exactly "Fx" read as "Effect"; or when that is empty the class category. */
 juce::String getVST3Category (const juce::String& subCategories, const juce::String& classCategory);
 
 /** Whether a class of that category is an instrument: the category names "Instrument" in any letter case. */

@@ -172,7 +172,7 @@ bool VSTScanner::findVSTFiles()
 
     finder.onUnreadableFolder = [this] (const juce::File& folder, const juce::String& reason)
     {
-        juce::Logger::writeToLog ("VSTScanner: Cannot list the folder " + folder.getFullPathName() + ": " + reason);
+        juce::Logger::writeToLog ("VSTScanner: Cannot read " + folder.getFullPathName() + ": " + reason);
         const std::scoped_lock sl (resultsLock);
         results.push_back (FileScanResult::unreadableFolder (folder, juce::Time::getCurrentTime(), reason));
     };

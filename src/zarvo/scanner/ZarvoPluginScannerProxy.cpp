@@ -3,6 +3,11 @@
 #include "zarvo/scanner/PrivateTemporaryFolder.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace zarvo
 {
 
@@ -31,7 +36,7 @@ ChildProcessRunner::Result ZarvoPluginScannerProxy::run (const juce::String& pro
                                                                           : juce::File ("/");
 
     return ChildProcessRunner::run (program, arguments, std::move (shouldCancel),
-                                    ChildProcessRunner::discardStandardError,
+                                    ChildProcessRunner::collectStandardError,
                                     temporaryFolder.getEnvironment(), workingFolder);
 }
 
@@ -81,6 +86,21 @@ FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat
     juce::Logger::writeToLog (ScannerChildAnswer::getLogPrefix (format) + "Scanning file: " + file.getFullPathName());
 
     const auto start = juce::Time::getCurrentTime();
+
+    // A link that leads nowhere, or round in a loop, names no file: nothing to run, and
+    // nothing a second try would change.
+    struct stat info {};
+    const auto statError = ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 ? errno : 0;
+
+    if (statError == ENOENT || statError == ENOTDIR || statError == ELOOP)
+    {
+        const juce::String reason (std::strerror (statError));
+        const auto message = "File not found: " + reason.substring (0, 1).toLowerCase() + reason.substring (1);
+        juce::Logger::writeToLog (ScannerChildAnswer::getLogPrefix (format) + message + ": " + file.getFullPathName());
+        const auto end = juce::Time::getCurrentTime();
+        return FileScanResult::notFound (file, end, end - start, message);
+    }
+
     const juce::String arguments[] = { format == PluginFormat::Type::CLAP ? "clap" : "vst", file.getFullPathName() };
     auto stopped = false;
     const auto result = ZarvoPluginScannerProxy::run (program, arguments, [&stopped, &shouldCancel]

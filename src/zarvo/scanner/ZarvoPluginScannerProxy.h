@@ -44,7 +44,8 @@ public:
 
 /** Scans one file of the format (VST3 or CLAP) through a run of the scanner program at the
     given path, with the format scanner's log lines; never throws. The run stops once
-    shouldCancel answers true, and is then a failure "Scan stopped" without log lines. */
+    shouldCancel answers true, and is then a failure "Scan stopped" without log lines. A file
+    that is not there (a link that leads nowhere or round in a loop) is not found, without a run. */
 FileScanResult scanFileInChildProcess (const juce::String& program, PluginFormat::Type format, const juce::File& file,
                                        std::function<bool()> shouldCancel);
 

@@ -416,6 +416,8 @@ public:
 
         FileDescriptors::close (readEnd);
         FileDescriptors::close (writeEnd);
+        FileDescriptors::close (errorRead);
+        FileDescriptors::close (errorWrite);
         FileDescriptors::close (nullDevice);
         FileDescriptors::close (childDescriptor);
 
@@ -457,6 +459,7 @@ public:
             result.error = "The output passed the limit of " + juce::String (maximumOutputSize / (1024 * 1024))
                          + " MB; the scanner program was stopped";
             result.exitCode = -1;
+            result.standardError = getStandardErrorTail();
             return result;
         }
 
@@ -465,7 +468,9 @@ public:
         if (ending != Ending::cancelled)
             exitCode = ChildStart::lookWithoutReaping (childPid).value_or (exitCode);
 
-        return Result::success (decodeOutput (collected.data(), collected.size()), exitCode);
+        auto result = Result::success (decodeOutput (collected.data(), collected.size()), exitCode);
+        result.standardError = getStandardErrorTail();
+        return result;
     }
 
 private:
@@ -483,6 +488,21 @@ private:
 
         if (! moveAboveStandardDescriptors (readEnd) || ! moveAboveStandardDescriptors (writeEnd))
             return false;
+
+        if (options == collectStandardError)
+        {
+            int errors[2] = { -1, -1 };
+
+            if (::pipe2 (errors, O_CLOEXEC) != 0)
+                return false;
+
+            errorRead = errors[0];
+            errorWrite = errors[1];
+
+            if (! moveAboveStandardDescriptors (errorRead) || ! moveAboveStandardDescriptors (errorWrite)
+                || ::fcntl (errorRead, F_SETFL, ::fcntl (errorRead, F_GETFL) | O_NONBLOCK) != 0)
+                return false;
+        }
 
         return startReport.open (STDERR_FILENO + 1)
             && ::fcntl (readEnd, F_SETFL, ::fcntl (readEnd, F_GETFL) | O_NONBLOCK) == 0;
@@ -514,7 +534,9 @@ private:
         context.workingFolder = workingFolderPath.empty() ? nullptr : workingFolderPath.c_str();
         context.nullDevice = nullDevice;
         context.outputWrite = writeEnd;
-        context.standardErrorTarget = options == mergeStandardError ? writeEnd : nullDevice;
+        context.standardErrorTarget = options == mergeStandardError ? writeEnd
+                                    : options == collectStandardError ? errorWrite
+                                                                      : nullDevice;
         context.reportRead = startReport.getReadEnd();
         context.reportWrite = startReport.getWriteEnd();
         context.descriptorLimit = ChildStart::getDescriptorLimit();
@@ -553,6 +575,7 @@ private:
         childDescriptor = openProcessDescriptor (childPid);
 
         FileDescriptors::close (writeEnd);
+        FileDescriptors::close (errorWrite);
         FileDescriptors::close (nullDevice);
 
         // Ends when the program has executed (its copy is close-on-exec) and, with a
@@ -591,27 +614,40 @@ private:
         return reinterpret_cast<char*> (reinterpret_cast<uintptr_t> (top) & ~(uintptr_t) 63);
     }
 
+    enum class ReadState { open, closed, tooLarge };
+
     /** Collects output until our own child has ended (a grandchild may hold the pipe open
         longer, or keep writing), the output passes its limit, or shouldCancel answers true.
-        The child's end is seen through its process descriptor, output through the pipe:
-        one poll waits for both, and wakes at least every cancelCheckIntervalMs to ask. */
+        The child's end is seen through its process descriptor, output (and a collected
+        standard error) through the pipes: one poll waits for all, and wakes at least every
+        cancelCheckIntervalMs to ask. */
     Ending collectOutput (std::vector<char>& collected, const std::function<bool()>& shouldCancel)
     {
-        pollfd waiting[2] = { { childDescriptor, POLLIN, 0 }, { readEnd, POLLIN, 0 } };
-        auto outputOpen = true;
+        // A pipe that has closed is left out of the poll by a negative descriptor.
+        pollfd waiting[3] = { { childDescriptor, POLLIN, 0 }, { readEnd, POLLIN, 0 }, { errorRead, POLLIN, 0 } };
+        const auto outputOpen = [&waiting] { return waiting[1].fd >= 0; };
+
+        // What the child wrote to its standard error before it ended is read as well.
+        const auto readWaitingErrors = [this, &waiting]
+        {
+            if (waiting[2].fd >= 0)
+                readStandardError (true);
+        };
 
         for (;;)
         {
             if (shouldCancel())
             {
+                readWaitingErrors();
+
                 // What the child printed before the cancel stays with the result.
-                if (outputOpen && readWaitingOutput (collected, true) == ReadState::tooLarge)
+                if (outputOpen() && readWaitingOutput (collected, true) == ReadState::tooLarge)
                     return Ending::outputTooLarge;
 
                 return Ending::cancelled;
             }
 
-            const auto ready = ::poll (waiting, outputOpen ? 2 : 1, cancelCheckIntervalMs);
+            const auto ready = ::poll (waiting, 3, cancelCheckIntervalMs);
 
             if (ready < 0 && errno != EINTR)
                 return Ending::childEnded;
@@ -619,27 +655,82 @@ private:
             if (ready <= 0)
                 continue;
 
-            if (outputOpen && waiting[1].revents != 0)
+            if (outputOpen() && waiting[1].revents != 0)
             {
                 const auto state = readWaitingOutput (collected, false);
 
                 if (state == ReadState::tooLarge)
                     return Ending::outputTooLarge;
 
-                outputOpen = state != ReadState::closed;
+                if (state == ReadState::closed)
+                    waiting[1].fd = -1;
             }
+
+            if (waiting[2].fd >= 0 && waiting[2].revents != 0 && readStandardError (false) == ReadState::closed)
+                waiting[2].fd = -1;
 
             if (waiting[0].revents != 0)
             {
+                readWaitingErrors();
+
                 // Everything the child wrote before it ended is in the pipe by now.
-                return outputOpen && readWaitingOutput (collected, true) == ReadState::tooLarge
+                return outputOpen() && readWaitingOutput (collected, true) == ReadState::tooLarge
                            ? Ending::outputTooLarge
                            : Ending::childEnded;
             }
         }
     }
 
-    enum class ReadState { open, closed, tooLarge };
+    /** Reads what the standard error pipe holds (as readWaitingOutput does), keeping only
+        its last standardErrorTailSize bytes. */
+    ReadState readStandardError (bool onlyWhatIsWaiting)
+    {
+        int limit = readChunkSize;
+
+        if (onlyWhatIsWaiting && ::ioctl (errorRead, FIONREAD, &limit) != 0)
+            return ReadState::closed;
+
+        char buffer[4096];
+
+        for (;;)
+        {
+            if (limit <= 0)
+                return ReadState::open;
+
+            const auto numRead = ::read (errorRead, buffer, (size_t) juce::jmin (limit, (int) sizeof (buffer)));
+
+            if (numRead > 0)
+            {
+                errorTail.insert (errorTail.end(), buffer, buffer + numRead);
+
+                if (errorTail.size() > 2 * standardErrorTailSize)
+                    errorTail.erase (errorTail.begin(), errorTail.end() - (std::ptrdiff_t) standardErrorTailSize);
+
+                limit -= (int) numRead;
+                continue;
+            }
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            return numRead < 0 && errno == EAGAIN ? ReadState::open : ReadState::closed;
+        }
+    }
+
+    /** The kept end of the standard error, from the first whole character in it. */
+    juce::String getStandardErrorTail() const
+    {
+        if (errorTail.empty())
+            return {};
+
+        auto start = errorTail.size() > standardErrorTailSize ? errorTail.size() - standardErrorTailSize : 0;
+
+        // A cut through a character would leave the rest of it as a replaced byte.
+        while (start > 0 && start < errorTail.size() && (static_cast<unsigned char> (errorTail[start]) & 0xc0) == 0x80)
+            ++start;
+
+        return decodeOutput (errorTail.data() + start, errorTail.size() - start);
+    }
 
     /** Reads what the pipe holds now: only what was waiting when asked, or else at most one
         chunk, so that a grandchild that writes as fast as we read can never keep us reading
@@ -697,6 +788,9 @@ private:
     bool processCreated = false;
     int readEnd = -1;
     int writeEnd = -1;
+    int errorRead = -1;
+    int errorWrite = -1;
+    std::vector<char> errorTail;
     int nullDevice = -1;
     ChildStart::Report startReport;
     int childDescriptor = -1;

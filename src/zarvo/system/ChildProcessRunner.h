@@ -50,6 +50,10 @@ public:
         juce::String error;
         int32_t exitCode = 0;
 
+        /** With collectStandardError, the last standardErrorTailSize bytes the child wrote to
+            its standard error (where a program says why it failed); empty otherwise. */
+        juce::String standardError;
+
         static Result success (juce::String output, int32_t exitCode);
         static Result failure (juce::String message);
     };
@@ -58,7 +62,8 @@ public:
     enum Options : int32_t
     {
         mergeStandardError = 0,   ///< the child's standard error goes into the output pipe
-        discardStandardError = 1  ///< any non-zero value: the child's standard error goes nowhere
+        discardStandardError = 1, ///< the child's standard error goes nowhere
+        collectStandardError = 2  ///< the child's standard error goes to a pipe of its own; its end is kept
     };
 
     /** How the processes a child starts are kept from outliving its run. */
@@ -78,6 +83,10 @@ public:
         run's result holds only the first outputHeadSize bytes of it. */
     static constexpr size_t maximumOutputSize = 8 * 1024 * 1024;
     static constexpr size_t outputHeadSize = 1024;
+
+    /** How much of the end of the standard error a run keeps with collectStandardError;
+        whatever a child writes there before is read and dropped. */
+    static constexpr size_t standardErrorTailSize = 4096;
 
     /** How long a cancel may take to end a run, at most, after shouldCancel answers true. */
     static constexpr int cancelCheckIntervalMs = 5;

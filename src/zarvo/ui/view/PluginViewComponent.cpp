@@ -345,6 +345,11 @@ void PluginViewComponent::scansFinishedCallback (std::span<const ScanResult> res
 
     if (scanReport.changesRef().empty() && scanReport.errorsRef().empty())
     {
+        // Plug-ins found at another place or read with another category are no change to
+        // show, but the list takes them.
+        if (! scanReport.refreshedRef().empty())
+            pluginList.applyScanReport (scanReport);
+
         Dialogs::showInfoMessage ("No changes found during scan", {});
         return;
     }
@@ -368,17 +373,15 @@ void PluginViewComponent::showScanReport (ScanReport report)
 
 void PluginViewComponent::onScanReportDone (ScanReportComponent::Result result, const ScanReport& report)
 {
-    const auto pluginChanges = report.getChanges();
-
     switch (result)
     {
         case ScanReportComponent::Result::close:
-            storedInformation->getPluginList().applyChanges (pluginChanges);
+            storedInformation->getPluginList().applyScanReport (report);
             break;
 
         case ScanReportComponent::Result::sync:
         {
-            storedInformation->getPluginList().applyChanges (pluginChanges);
+            storedInformation->getPluginList().applyScanReport (report);
 
             // The sync waits in a modal loop, in which the window may be closed.
             const auto view = safeThis;
