@@ -179,7 +179,8 @@ PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, 
         const auto name = text.substr (0, text.find ('='));
 
         if (name != "HOME" && name.rfind ("XDG_", 0) != 0 && name != "DBUS_SESSION_BUS_ADDRESS"
-            && name != "PLIVENNA_TEST_REMOTE" && name != "ZARVO_APP_SHARED_DOCUMENTS")
+            && name != "PLIVENNA_TEST_REMOTE" && name != "ZARVO_APP_SHARED_DOCUMENTS"
+            && name.rfind ("ZARVO_APP_DISK_", 0) != 0)
             variables.push_back (text);
     }
 
@@ -195,6 +196,12 @@ PlivennaProcess::PlivennaProcess (const PlivennaHome& home, WebService service, 
 
     if (home.getSharedDocumentsFolder().isDirectory())
         variables.push_back ("ZARVO_APP_SHARED_DOCUMENTS=" + home.getSharedDocumentsFolder().getFullPathName().toStdString());
+
+    if (home.getDiskSize() > 0)
+    {
+        variables.push_back ("ZARVO_APP_DISK_SIZE=" + std::to_string (home.getDiskSize()));
+        variables.push_back ("ZARVO_APP_DISK_FOLDER=" + home.getDataFolder().getFullPathName().toStdString());
+    }
 
     const std::vector<std::string> arguments {
         ZARVO_APP_RUN_IN_PRIVATE_NETWORK,

@@ -33,6 +33,12 @@ public:
         home, put there in the program's own mount namespace. Only when it exists. */
     juce::File getSharedDocumentsFolder() const;
 
+    /** The program's settings folder becomes a disk of this many bytes of its own (a tmpfs in
+        the program's mount namespace), which starts with what the folder holds; once the
+        program has ended the folder holds what the disk held. 0: the folder as it is. */
+    void setDiskSize (size_t bytes)                  { diskSize = bytes; }
+    size_t getDiskSize() const noexcept              { return diskSize; }
+
     /** The text of the newest log file, empty when there is none. */
     juce::String getLogText() const;
 
@@ -48,6 +54,7 @@ public:
 
 private:
     TemporaryFolder folder;
+    size_t diskSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PlivennaHome)
 };

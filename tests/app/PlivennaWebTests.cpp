@@ -12,6 +12,7 @@
 #include "zarvo/ui/login/LoginComponent.h"
 
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zarvo;
@@ -236,6 +237,11 @@ TEST_F (PlivennaWeb, TheBrowserShowsThePortalSignedIn)
         << process->getStandInLog() << process->getStandardError();
 
     EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    // Its cookies are the portal's session: the browser's folder is the user's alone.
+    struct stat browserFolder {};
+    ASSERT_EQ (::stat (home.getDataFolder().getChildFile ("webUserDataDirectory").getFullPathName().toRawUTF8(), &browserFolder), 0);
+    EXPECT_EQ (browserFolder.st_mode & 07777, 0700u);
 
     const auto requests = getRequests (*process);
     const auto login = findRequest (requests, "POST", "/myzarvo/api/v0/login");

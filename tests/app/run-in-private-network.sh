@@ -18,6 +18,10 @@
 # X clients inside reach the display through its socket file: the abstract socket of the
 # X server belongs to the outer network namespace.
 #
+# When ZARVO_APP_DISK_SIZE is set, the folder ZARVO_APP_DISK_FOLDER (the program's settings
+# folder) is a disk of that many bytes of its own (a tmpfs: a full disk is a real one), which
+# starts with what the folder held; when the program ends, the folder holds what the disk held.
+#
 # When ZARVO_APP_SHARED_DOCUMENTS names a folder, the program sees it as /opt (the system's
 # shared documents folder, where installed Kontakt libraries are recorded), in a mount
 # namespace of its own: nothing of this machine's /opt is touched or seen.
@@ -32,6 +36,18 @@ if [[ -n "${ZARVO_APP_SHARED_DOCUMENTS:-}" ]]; then
     mount --bind "$ZARVO_APP_SHARED_DOCUMENTS" /opt || exit 96
 fi
 unset ZARVO_APP_SHARED_DOCUMENTS
+
+folder=$1
+disk=
+if [[ -n "${ZARVO_APP_DISK_SIZE:-}" ]]; then
+    disk="$folder/disk"
+    mkdir "$disk" || exit 96
+    mount -t tmpfs -o "size=$ZARVO_APP_DISK_SIZE,mode=0700" zarvo-disk "$disk" || exit 96
+    cp -a "$ZARVO_APP_DISK_FOLDER/." "$disk/" || exit 96
+    mount --bind "$disk" "$ZARVO_APP_DISK_FOLDER" || exit 96
+fi
+disk_folder=${ZARVO_APP_DISK_FOLDER:-}
+unset ZARVO_APP_DISK_SIZE ZARVO_APP_DISK_FOLDER
 
 folder=$1 standin=$2
 shift 2
@@ -108,6 +124,13 @@ with urllib.request.urlopen("https://127.0.0.1/_standin/requests", timeout=30, c
 PY
     kill -TERM "$website_pid"
     wait "$website_pid"
+fi
+
+if [[ -n "$disk" ]]; then
+    umount "$disk_folder" || umount -l "$disk_folder"
+    find "$disk_folder" -mindepth 1 -delete
+    cp -a "$disk/." "$disk_folder/"
+    umount "$disk" && rmdir "$disk"
 fi
 
 exit "$status"

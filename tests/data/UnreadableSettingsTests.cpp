@@ -6,8 +6,13 @@
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/data/StoredInformation.h"
+#include "zarvo/data/UnreadableFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -146,6 +151,38 @@ TEST_F (UnreadableSettingsTest, AFileCutShortIsKeptAsItWasNeverOverwrittenAndTol
 
     for (int i = 4; i <= 8; ++i)
         EXPECT_EQ (readBytes (folder / ("Plivenna.settings.unreadable-" + juce::String (i))), unreadable[(size_t) i - 2]) << i;
+}
+
+TEST_F (UnreadableSettingsTest, ASettingsPathThatIsNotAFileIsKeptAsideAndToldAtStart)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        const char* told;
+    };
+
+    const Case cases[] {
+        { "a folder", [] (const juce::File& f) { return f.getChildFile ("inside").createDirectory().wasOk(); }, "it is a folder" },
+        // Read as a file, a pipe would keep the start waiting for good.
+        { "a pipe", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, "it is not a file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.make (settingsFile()));
+        const auto kept = UnreadableFiles::getNextName (settingsFile());
+        const auto notices = start();
+
+        ASSERT_EQ (notices.size(), 1) << notices.joinIntoString ("\n");
+        EXPECT_EQ (notices[0], "The settings file could not be read (" + juce::String (c.told) + "), so the program starts with "
+                               "new settings. The file is kept unchanged as \"" + kept.getFullPathName() + "\".");
+        EXPECT_TRUE (start().isEmpty());
+        settingsFile().deleteFile();
+    }
+
+    EXPECT_TRUE ((folder / "Plivenna.settings.unreadable").getChildFile ("inside").isDirectory());
 }
 
 TEST_F (UnreadableSettingsTest, AStoredListThatCannotBeReadIsKeptAsideAndToldOnce)

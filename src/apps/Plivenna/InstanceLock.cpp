@@ -1,5 +1,7 @@
 #include "InstanceLock.h"
 
+#include "zarvo/data/UserFileWriter.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,9 +11,10 @@
 InstanceLock::InstanceLock (const juce::File& folder)
     : lockFile (folder.getChildFile (fileName))
 {
-    if (const auto created = folder.createDirectory(); created.failed())
+    // The user's alone (0700), also when it was made earlier with wider modes.
+    if (const auto created = zarvo::UserFileWriter::makePrivateFolder (folder); created.failed())
     {
-        failure = "Plivenna cannot create its settings folder " + folder.getFullPathName()
+        failure = "Plivenna cannot use its settings folder " + folder.getFullPathName()
                   + ": " + created.getErrorMessage();
         return;
     }

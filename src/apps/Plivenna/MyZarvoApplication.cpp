@@ -7,6 +7,9 @@
 
 #include <iostream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::String windowSettingsKey ("windowSettings");
@@ -122,6 +125,13 @@ void MyZarvoApplication::initialise (const juce::String&)
     const auto logFile = dataFolder.getChildFile (getApplicationName() + "_"
                                                   + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S")
                                                   + ".log").getNonexistentSibling();
+
+    // The user's alone, as everything in the settings folder: made before JUCE's logger opens
+    // it, which would make it with the umask's modes.
+    if (const auto descriptor = ::open (logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        descriptor >= 0)
+        ::close (descriptor);
+
     logger = std::make_unique<juce::FileLogger> (logFile, getApplicationName() + " Log - " + versionText);
     juce::Logger::setCurrentLogger (logger.get());
     DBG ("Logging to file: " << logger->getLogFile().getFullPathName());
@@ -139,6 +149,9 @@ void MyZarvoApplication::initialise (const juce::String&)
     configureFilter = std::make_unique<zarvo::RepeatedConfigureFilter>();
 
     storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder);
+
+    // Told in a box over the window; the program goes on with what it has.
+    storedInformation->onSaveFailure = [this] (const juce::String& message) { showSaveFailure (message); };
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
 
@@ -225,13 +238,35 @@ void MyZarvoApplication::anotherInstanceStarted (const juce::String& commandLine
 
 void MyZarvoApplication::systemRequestedQuit()
 {
+    // Asked again while a box about a failed save is up: the user has been told.
+    if (quitting)
+    {
+        quit();
+        return;
+    }
+
     if (mainWindow != nullptr && appProperties != nullptr && storedInformation != nullptr)
     {
         appProperties->getUserSettings()->setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
         storedInformation->saveIfNeeded();
     }
 
-    quit();
+    // A box about a failed save (this one's or an earlier one's) is read before the end.
+    quitting = true;
+
+    if (saveFailureBoxesShown == 0)
+        quit();
+}
+
+void MyZarvoApplication::showSaveFailure (const juce::String& message)
+{
+    ++saveFailureBoxesShown;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message, "OK", nullptr,
+                                            juce::ModalCallbackFunction::create ([this] (int)
+                                            {
+                                                if (--saveFailureBoxesShown == 0 && quitting)
+                                                    quit();
+                                            }));
 }
 
 void MyZarvoApplication::unhandledException (const std::exception* exception, const juce::String& sourceFilename, int lineNumber)

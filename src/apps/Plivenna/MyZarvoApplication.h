@@ -82,6 +82,13 @@ private:
         this start, after the running window was brought to the front or the user was told. */
     void refuseStart (const juce::File& dataFolder);
 
+    /** A save of the settings failed: told in a box over the window. A quit asked for
+        meanwhile ends the program once every such box is answered. */
+    void showSaveFailure (const juce::String& message);
+
+    int saveFailureBoxesShown = 0;
+    bool quitting = false;
+
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<InstanceActivation> activation;

@@ -1,5 +1,7 @@
 #include "zarvo/data/ImageDownloadTask.h"
 
+#include "zarvo/data/UserFileWriter.h"
+
 namespace zarvo
 {
 
@@ -30,9 +32,6 @@ void ImageDownloadTask::run()
 {
     const bool ok = transfer();
 
-    if (! ok)
-        targetLocation.deleteFile();
-
     failed = ! ok;
     done = true;
 
@@ -45,11 +44,14 @@ bool ImageDownloadTask::transfer()
     if (threadShouldExit() || ! stream.connect (nullptr) || threadShouldExit())
         return false;
 
-    targetLocation.deleteFile();
-    juce::FileOutputStream out (targetLocation);
+    // A transfer that fails leaves what the cache held before: nothing, or a whole image.
+    UserFileWriter out (targetLocation);
 
-    if (! out.openedOk())
+    if (out.getStatus().failed())
+    {
+        juce::Logger::writeToLog ("ImageDownloadTask: " + out.getStatus().getErrorMessage());
         return false;
+    }
 
     const auto expectedLength = stream.getTotalLength();
     juce::int64 received = 0;
@@ -71,10 +73,16 @@ bool ImageDownloadTask::transfer()
         received += numRead;
     }
 
-    out.flush();
+    if (threadShouldExit() || stream.isError() || (expectedLength >= 0 && received != expectedLength))
+        return false;
 
-    return ! threadShouldExit() && ! stream.isError() && out.getStatus().wasOk()
-           && (expectedLength < 0 || received == expectedLength);
+    if (const auto saved = out.commit(); saved.failed())
+    {
+        juce::Logger::writeToLog ("ImageDownloadTask: " + saved.getErrorMessage());
+        return false;
+    }
+
+    return true;
 }
 
 } // namespace zarvo

@@ -2,6 +2,7 @@
 
 #include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginList.h"
+#include "zarvo/data/UserFileWriter.h"
 #include "zarvo/data/Version.h"
 
 #include <unordered_map>
@@ -277,19 +278,14 @@ void ScanReport::addChange (Change change)
     changes.push_back (std::move (change));
 }
 
-bool ScanReport::writeToFile (const std::vector<Error>& errorsToWrite, const juce::File& file)
+juce::Result ScanReport::writeToFile (const std::vector<Error>& errorsToWrite, const juce::File& file)
 {
-    juce::FileOutputStream out (file, 16384);
-
-    if (! out.openedOk())
-        return false;
-
-    bool ok = out.setPosition (0) && out.truncate().wasOk();
+    UserFileWriter out (file, UserFileWriter::Access::usual);
     const juce::String separator = juce::String::repeatedString ("*", 80) + "\n";
 
     const auto write = [&] (const juce::String& text)
     {
-        ok = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()) && ok;
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     };
 
     for (const auto& error : errorsToWrite)
@@ -311,9 +307,7 @@ bool ScanReport::writeToFile (const std::vector<Error>& errorsToWrite, const juc
         write (separator);
     }
 
-    // Buffered text only reaches the disk here; a full disk shows in the stream's status.
-    out.flush();
-    return ok && out.getStatus().wasOk();
+    return out.commit();
 }
 
 } // namespace zarvo

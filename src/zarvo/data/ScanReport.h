@@ -81,9 +81,9 @@ public:
     int32_t getNumUpdated() const noexcept     { return numUpdated; }
     int32_t getNumRemoved() const noexcept     { return numRemoved; }
 
-    /** Writes the error log as UTF-8 text, replacing what the file held. False when the file
-        cannot be opened or the text could not be written completely. */
-    static bool writeToFile (const std::vector<Error>& errors, const juce::File& file);
+    /** Writes the error log as UTF-8 text in place of what the file held, through
+        UserFileWriter: a failure leaves the file as it was and says why. */
+    static juce::Result writeToFile (const std::vector<Error>& errors, const juce::File& file);
 
 private:
     void addChange (Change change);

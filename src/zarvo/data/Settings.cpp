@@ -1,6 +1,7 @@
 #include "zarvo/data/Settings.h"
 
 #include "zarvo/data/SettingsSaver.h"
+#include "zarvo/data/UserFileWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -169,11 +170,8 @@ juce::String Settings::checkFile (const juce::File& file)
     if (written.getText() == std::string_view (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8()))
         return {};
 
-    juce::TemporaryFile temporary (file);
-
-    if (! temporary.getFile().replaceWithData (written.getText().data(), written.getText().size())
-        || ! temporary.overwriteTargetFileWithTemporary())
-        return "cannot be written again in the settings' own form";
+    if (const auto saved = UserFileWriter::replace (file, written.getText().data(), written.getText().size()); saved.failed())
+        return "it cannot be written again in the settings' own form: " + saved.getErrorMessage();
 
     juce::Logger::writeToLog ("Settings: the settings file " + file.getFullPathName() + " is written again in its own form");
     return {};

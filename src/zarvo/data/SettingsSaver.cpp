@@ -1,6 +1,7 @@
 #include "zarvo/data/SettingsSaver.h"
 
 #include "zarvo/data/Settings.h"
+#include "zarvo/data/UserFileWriter.h"
 
 #include <utility>
 
@@ -122,7 +123,7 @@ bool SettingsSaver::saveIfNeeded()
 
     if (const auto result = save(); result.failed())
     {
-        juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
+        reportFailure (result.getErrorMessage());
         return false;
     }
 
@@ -140,8 +141,31 @@ void SettingsSaver::run()
 
         // A failed save leaves the values unsaved: the next change or the quit tries again.
         if (const auto result = save(); result.failed())
-            juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
+            reportFailure (result.getErrorMessage());
     }
+}
+
+void SettingsSaver::reportFailure (const juce::String& error)
+{
+    juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + error);
+
+    // Told once until a save succeeds again: every later try would only say the same.
+    if (failureTold.exchange (true))
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (onFailure != nullptr)
+            onFailure (error);
+
+        return;
+    }
+
+    juce::MessageManager::callAsync ([saver = juce::WeakReference<SettingsSaver> (this), error]
+    {
+        if (saver != nullptr && saver->onFailure != nullptr)
+            saver->onFailure (error);
+    });
 }
 
 juce::Result SettingsSaver::save()
@@ -165,27 +189,22 @@ juce::Result SettingsSaver::save()
 
     const auto file = properties.getFile();
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
+    if (file == juce::File())
+        return juce::Result::fail ("the settings have no file");
 
-    juce::TemporaryFile temporary (file);
+    // A folder removed while the program runs is made again, as the program makes it.
+    if (const auto folder = UserFileWriter::followLinks (file).getParentDirectory(); ! folder.isDirectory())
+        if (const auto made = UserFileWriter::makePrivateFolder (folder); made.failed())
+            return made;
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+    UserFileWriter out (file);
 
-        if (out.failedToOpen())
-            return juce::Result::fail ("cannot write " + temporary.getFile().getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
+    if (const auto written = writer (values, out); written.failed())
+        return written;
 
-        if (const auto written = writer (values, out); written.failed())
-            return written;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return juce::Result::fail ("cannot write " + temporary.getFile().getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
-    }
+    // The slow part (the sync) before the lock, which the message thread may be waiting for.
+    if (const auto finished = out.finishWriting(); finished.failed())
+        return finished;
 
     const juce::ScopedLock sl (properties.getLock());
 
@@ -194,9 +213,10 @@ juce::Result SettingsSaver::save()
     if (! isUnchanged (values, properties.getAllProperties()))
         return juce::Result::ok();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+    if (const auto committed = out.commit(); committed.failed())
+        return committed;
 
+    failureTold = false;
     properties.setNeedsToBeSaved (false);
     return juce::Result::ok();
 }

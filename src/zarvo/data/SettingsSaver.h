@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -17,7 +18,8 @@ namespace zarvo
     set's lock, writes them into a temporary file and, again under the lock, moves that file
     over the settings file only when the values are still the ones it copied; a newer change
     has restarted the delay, and a newer save of JUCE's must not be overwritten by older
-    values. The file is never left half written: the old one stays until the new one is whole.
+    values. The file is never left half written: the old one stays until the new one is whole (see
+    UserFileWriter).
 
     A value whose text is costly to make (the plug-in list) can be kept out of the property
     set until a save is due: its owner tells the saver of each change, and when the delay runs
@@ -57,6 +59,11 @@ public:
         property set does. Their text is made only when the save is due. */
     void deferredValuesChanged();
 
+    /** Called on the message thread with the reason when a save fails (the message names the
+        file and the system's reason), once until a save succeeds again; every failure is also
+        logged. The values stay unsaved in memory, and the next change or the quit tries again. */
+    std::function<void (const juce::String& error)> onFailure;
+
     /** Hands a save of the unsaved changes to the saver's thread at once; what the delay does
         when it runs out. */
     void saveInBackground();
@@ -83,6 +90,9 @@ private:
     /** Any thread: writes the values unsaved at the call, one save at a time. */
     juce::Result save();
 
+    /** Any thread: logs a failed save and tells `onFailure` of the first one since the last save. */
+    void reportFailure (const juce::String& error);
+
     /** Message thread: hands a snapshot of changed deferred values to the next save. */
     void takeSnapshot();
 
@@ -106,6 +116,9 @@ private:
         of snapshots reach the property set in the order they were taken. */
     juce::CriticalSection saveLock;
 
+    std::atomic<bool> failureTold { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SettingsSaver)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsSaver)
 };
 

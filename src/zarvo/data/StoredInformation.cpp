@@ -2,8 +2,13 @@
 
 #include "zarvo/data/PluginListText.h"
 #include "zarvo/data/UnreadableFiles.h"
+#include "zarvo/data/UserFileWriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace zarvo
 {
@@ -12,12 +17,28 @@ namespace
 {
 /** The settings' key of the plug-in list. */
 constexpr const char* listKey = "pluginList";
+
+/** Why the settings path cannot be read as a file; empty for a file or nothing at all (a
+    link that leads nowhere included: the first save writes the file it names). */
+juce::String describeIfNotAFile (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT ? juce::String() : "it cannot be looked at: " + juce::String::fromUTF8 (std::strerror (errno));
+
+    if (S_ISREG (info.st_mode))
+        return {};
+
+    return S_ISDIR (info.st_mode) ? "it is a folder" : "it is not a file";
+}
 } // namespace
 
 StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
     : imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
       settings (openUserSettings (properties, startNotices)),
+      userSettings (*properties.getUserSettings()),
       saver (*properties.getUserSettings(), millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
@@ -27,6 +48,19 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
 
     if (auto xml = settings.getBrandListXml())
         brandList.fromXml (*xml);
+
+    saver.onFailure = [this] (const juce::String& error)
+    {
+        if (onSaveFailure == nullptr)
+            return;
+
+        if (savingAtQuit)
+            onSaveFailure ("The settings could not be saved at quit: " + error + ". The changes since the last save "
+                           "are lost; the settings file is left as it was.");
+        else
+            onSaveFailure ("The settings could not be saved: " + error + ". The program keeps them and tries again at "
+                           "the next change and at quit; until then the settings file is left as it was.");
+    };
 
     // Registered only now: a broadcaster without listeners sends nothing, so loading the lists
     // does not write them straight back.
@@ -40,10 +74,19 @@ juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProp
     const auto file = properties.getStorageParameters().getDefaultFile();
 
     // A save that was killed leaves its temporary file; the settings file itself is still the
-    // one before that save.
+    // one before that save. A settings file that is a link is saved beside its target.
     UnreadableFiles::removeStaleTemporaryFiles (file);
 
-    if (const auto error = Settings::checkFile (file); error.isNotEmpty())
+    if (const auto target = UserFileWriter::followLinks (file); target != file)
+        UnreadableFiles::removeStaleTemporaryFiles (target);
+
+    // A folder, a pipe or the like is not read at all (reading a pipe would wait for good).
+    auto error = describeIfNotAFile (file);
+
+    if (error.isEmpty())
+        error = Settings::checkFile (file);
+
+    if (error.isNotEmpty())
     {
         // Never overwritten: the program starts with fresh settings, and the user's file is
         // kept as it was for them to look at or mend.
@@ -140,8 +183,17 @@ StoredInformation::~StoredInformation()
     brandList.removeChangeListener (this);
     pluginList.removeChangeListener (this);
 
+    // The program's end: a failure now is only logged.
+    saver.onFailure = nullptr;
+
     // While the list is still here for the saver's snapshot of it.
-    saver.saveIfNeeded();
+    if (! saver.saveIfNeeded())
+    {
+        // JUCE's properties file would try once more when it ends, by rules of its own (over a
+        // symbolic link, with the umask's modes): what could not be saved is dropped, as told.
+        juce::Logger::writeToLog ("StoredInformation: the changes that could not be saved are dropped");
+        userSettings.setNeedsToBeSaved (false);
+    }
 }
 
 bool StoredInformation::isWrittenListText (const juce::String& key, const juce::String& value)
@@ -183,6 +235,7 @@ SettingsSaver::TextMaker StoredInformation::snapshotOfTheList()
 
 bool StoredInformation::saveIfNeeded()
 {
+    const juce::ScopedValueSetter<bool> atQuit (savingAtQuit, true);
     return saver.saveIfNeeded();
 }
 

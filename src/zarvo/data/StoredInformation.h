@@ -55,6 +55,12 @@ public:
         unsaved. The save at quit, which JUCE's `saveIfNeeded` would also do, more slowly. */
     bool saveIfNeeded();
 
+    /** Called on the message thread with what the user must be told when the settings could
+        not be saved: once, until a save succeeds again (every failure is logged). A failure
+        keeps the settings file as it was; the values stay in memory, and the next change
+        tries again. Not called from the destructor. */
+    std::function<void (const juce::String& message)> onSaveFailure;
+
     static constexpr int millisecondsBeforeSaving = 5000;
 
 private:
@@ -71,6 +77,7 @@ private:
     PluginList pluginList;
     BrandList brandList;
     Settings settings;
+    juce::PropertiesFile& userSettings;
 
     /** The list's text as the list last wrote it: XML in JUCE's single-line form, which the
         saver need not parse again. Written and read on the saver's thread (and on the message
@@ -79,6 +86,9 @@ private:
     std::mutex writtenListTextLock;
 
     SettingsSaver saver;
+
+    /** Message thread: the save at quit is under way. */
+    bool savingAtQuit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoredInformation)
 };

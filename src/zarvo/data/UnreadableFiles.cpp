@@ -1,5 +1,11 @@
 #include "zarvo/data/UnreadableFiles.h"
 
+#include "zarvo/data/UserFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace zarvo
 {
 
@@ -82,11 +88,11 @@ juce::File UnreadableFiles::moveAside (const juce::File& file, juce::String& err
 {
     const auto aside = getNextName (file);
 
-    // A rename within the folder: the bytes are not touched. JUCE copies and deletes where a
-    // rename is refused.
-    if (! file.moveFileTo (aside))
+    // A rename within the folder: the bytes are not touched, and no space is needed. (JUCE's
+    // move would copy where the rename is refused, unchecked.)
+    if (::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
     {
-        error = "it cannot be moved to " + aside.getFullPathName();
+        error = "it cannot be moved to " + aside.getFullPathName() + ": " + juce::String::fromUTF8 (std::strerror (errno));
         return {};
     }
 
@@ -98,10 +104,10 @@ juce::File UnreadableFiles::writeAside (const juce::File& original, const juce::
 {
     const auto aside = getNextName (original);
 
-    // Through a temporary file of JUCE's: never a half-written copy under the kept name.
-    if (! aside.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! aside.existsAsFile())
+    // Never a half-written copy under the kept name.
+    if (const auto saved = UserFileWriter::replace (aside, text); saved.failed())
     {
-        error = "it cannot be written to " + aside.getFullPathName();
+        error = saved.getErrorMessage();
         return {};
     }
 

@@ -1,5 +1,7 @@
 #include "zarvo/data/WebImageCache.h"
 
+#include "zarvo/data/UserFileWriter.h"
+
 #include <juce_events/juce_events.h>
 
 namespace zarvo
@@ -9,8 +11,9 @@ WebImageCache::WebImageCache (juce::File directory)
     : juce::Thread ("WebImageCache"),
       cacheDirectory (std::move (directory))
 {
-    if (! cacheDirectory.isDirectory())
-        cacheDirectory.createDirectory();
+    // The user's alone, as everything in the settings folder.
+    if (const auto made = UserFileWriter::makePrivateFolder (cacheDirectory); made.failed())
+        juce::Logger::writeToLog ("WebImageCache: " + made.getErrorMessage());
 
     startThread();
 }

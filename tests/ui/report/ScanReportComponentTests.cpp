@@ -351,7 +351,8 @@ TEST_F (ScanReportViewTest, ErrorLogsAreSavedWhereTheUserChooses)
         ASSERT_TRUE (choosers.answer (unwritable));
         ASSERT_TRUE (runMessagesUntil ([&] { return ok.getNumAnswered() == 1; }));
         EXPECT_EQ (ok.getTitles()[0], "Error");
-        EXPECT_EQ (ok.getMessages()[0], "Failed to save error logs to " + unwritable.getFullPathName());
+        EXPECT_EQ (ok.getMessages()[0], "Failed to save error logs: \"" + unwritable.getFullPathName()
+                                        + "\" could not be saved: Not a directory");
     }
     EXPECT_TRUE (save->isEnabled());
 

@@ -3,6 +3,7 @@
 #include "zarvo/ui/browser/NavigationAllowList.h"
 #include "zarvo/ui/browser/WebViewMessage.h"
 #include "zarvo/ui/browser/WebViewProcess.h"
+#include "zarvo/data/UserFileWriter.h"
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/WebOrigin.h"
 
@@ -42,11 +43,10 @@ WebBrowserComponent::WebBrowserComponent (const Options& options, ExternalUrlCal
 
     const auto& folder = options.getUserDataFolder();
 
-    if (! folder.exists())
-    {
-        DBG ("WebBrowserComponent: creating data directory: " << folder.getFullPathName());
-        folder.createDirectory();
-    }
+    // Its cookies are the portal's session: the folder is the user's alone, also when an
+    // earlier version made it with wider modes.
+    if (const auto made = UserFileWriter::makePrivateFolder (folder); made.failed())
+        juce::Logger::writeToLog ("WebBrowserComponent: " + made.getErrorMessage());
 
     DBG ("WebBrowserComponent: using data directory: " << folder.getFullPathName());
 

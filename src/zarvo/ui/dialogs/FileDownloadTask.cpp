@@ -19,23 +19,6 @@ constexpr size_t bufferSize = 0x8000;
 // Room for the temporary name's prefix and suffix within the 255 bytes of a file name.
 constexpr int maxFileNameBytes = 200;
 
-/** A new, empty file of its own in `folder`, created in one step so that it can never be
-    someone else's file; none when the folder cannot hold one. */
-juce::File createTemporaryFileIn (const juce::File& folder)
-{
-    if (! folder.isDirectory())
-        return {};
-
-    auto pattern = folder.getChildFile (".zarvo-download-XXXXXX.part").getFullPathName().toStdString();
-    const int descriptor = ::mkstemps (pattern.data(), 5);
-
-    if (descriptor < 0)
-        return {};
-
-    ::close (descriptor);
-    return juce::File (juce::String::fromUTF8 (pattern.c_str()));
-}
-
 /** The bytes that "%XX" escapes stand for. */
 juce::MemoryBlock percentDecode (const juce::String& text)
 {
@@ -216,7 +199,7 @@ FileDownloadTask::FileDownloadTask (const juce::URL& url, const juce::File& targ
     : juce::Thread ("FileDownload"),
       stream (std::make_unique<juce::WebInputStream> (url, false)),
       listener (listenerToUse),
-      temporaryFile (createTemporaryFileIn (targetFile.getParentDirectory()))
+      output (std::make_unique<UserFileWriter> (targetFile, UserFileWriter::Access::usual, UserFileWriter::Mode::newFile))
 {
     targetLocation = targetFile;
     startThread();
@@ -228,8 +211,8 @@ FileDownloadTask::~FileDownloadTask()
     stream->cancel();
     stopThread (-1);
 
-    if (! kept && temporaryFile != juce::File())
-        temporaryFile.deleteFile();
+    // Removes the temporary file unless it was kept.
+    output.reset();
 }
 
 juce::String FileDownloadTask::getFailureReason() const
@@ -250,8 +233,9 @@ void FileDownloadTask::fail (const juce::String& reason)
 
 void FileDownloadTask::run()
 {
-    if (temporaryFile == juce::File())
-        fail ("Cannot write to the folder " + targetLocation.getParentDirectory().getFullPathName());
+    if (output->getStatus().failed())
+        fail ("Cannot write to the folder " + targetLocation.getParentDirectory().getFullPathName() + ": "
+              + output->getStatus().getErrorMessage());
     else if (! stream->connect (nullptr))
         fail ("Cannot connect to the server");
     else if (httpCode = stream->getStatusCode(); httpCode < 200 || httpCode > 299)
@@ -259,11 +243,7 @@ void FileDownloadTask::run()
     else
     {
         contentLength = stream->getTotalLength();
-        juce::FileOutputStream output (temporaryFile, bufferSize);
         juce::HeapBlock<char> buffer (bufferSize);
-
-        if (! output.openedOk())
-            fail ("Cannot write the file " + temporaryFile.getFullPathName());
 
         while (! (error || threadShouldExit() || stream->isExhausted() || stream->isError()))
         {
@@ -280,16 +260,15 @@ void FileDownloadTask::run()
             if (actual < 0 || stream->isError())
                 break;
 
-            if (! output.write (buffer.get(), (size_t) actual))
-                fail ("Cannot write the file " + temporaryFile.getFullPathName());
+            if (! output->write (buffer.get(), (size_t) actual))
+                fail (output->getStatus().getErrorMessage());
 
             downloaded += actual;
         }
 
-        output.flush();
-
-        if (output.getStatus().failed())
-            fail ("Cannot write the file " + temporaryFile.getFullPathName());
+        // On this thread: the sync may take a while, the rename at the keep is quick.
+        if (const auto written = output->finishWriting(); written.failed())
+            fail (written.getErrorMessage());
 
         if (stream->isError())
             fail ("The connection failed during the download");
@@ -311,40 +290,18 @@ juce::Result FileDownloadTask::keepDownloadedFile()
     if (! isFinished() || hadError() || kept)
         return juce::Result::fail ("The download has not succeeded");
 
-    auto candidate = targetLocation;
-
-    // A free name is only known to be free in the moment the rename claims it.
-    for (int attempt = 0; attempt < 1000; ++attempt)
+    int names = 0;
+    const auto saved = output->commitAsNewFile ([&names] (const juce::File& taken)
     {
-        const auto* from = temporaryFile.getFullPathName().toRawUTF8();
-        const auto* to = candidate.getFullPathName().toRawUTF8();
+        return ++names < 1000 ? getFreeName (taken) : juce::File();
+    });
 
-        int outcome = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (saved.failed())
+        return saved;
 
-        if (outcome != 0 && (errno == EINVAL || errno == ENOSYS))
-        {
-            // A file system without the no-replace rename: a hard link never replaces either.
-            outcome = ::link (from, to);
-
-            if (outcome == 0)
-                ::unlink (from);
-        }
-
-        if (outcome == 0)
-        {
-            kept = true;
-            targetLocation = candidate;
-            return juce::Result::ok();
-        }
-
-        if (errno != EEXIST)
-            return juce::Result::fail ("Cannot save the file " + candidate.getFullPathName() + ": "
-                                       + juce::String::fromUTF8 (std::strerror (errno)));
-
-        candidate = getFreeName (candidate);
-    }
-
-    return juce::Result::fail ("Cannot find a free name beside " + targetLocation.getFullPathName());
+    kept = true;
+    targetLocation = output->getTarget();
+    return saved;
 }
 
 } // namespace zarvo

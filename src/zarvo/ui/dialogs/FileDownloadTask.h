@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarvo/data/UserFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -10,7 +12,8 @@ namespace zarvo
 /** Downloads one address into a file, on a thread of its own from the first connection
     to the last byte.
 
-    The data goes into a temporary file beside the target; only `keepDownloadedFile`,
+    The data goes into a temporary file beside the target (UserFileWriter: every write and
+    the sync are checked); only `keepDownloadedFile`,
     after a successful finish, gives it the target's name, and never in place of a file
     that exists by then. A download that fails or is abandoned (the task destroyed before
     it was kept) leaves nothing behind. An answer that is not 2xx is a failure; so is an
@@ -38,7 +41,7 @@ public:
     juce::Result keepDownloadedFile();
 
     /** Where the data goes until it is kept. */
-    juce::File getTemporaryFile() const { return temporaryFile; }
+    juce::File getTemporaryFile() const { return output->getTemporaryFile(); }
 
     /** `wanted` when its name is not taken, else the first free name of the form
         "name (2).ext", "name (3).ext"... (counting on from a number that `wanted` has). */
@@ -60,7 +63,7 @@ private:
 
     const std::unique_ptr<juce::WebInputStream> stream;
     juce::URL::DownloadTaskListener& listener;
-    juce::File temporaryFile;
+    std::unique_ptr<UserFileWriter> output;
     bool kept = false;
 
     juce::CriticalSection reasonLock;

@@ -89,9 +89,9 @@ void ScanReportComponent::saveErrorLogs()
 
 void ScanReportComponent::errorLogFileChosen (const juce::File& file)
 {
-    if (ScanReport::writeToFile (report.errorsRef(), file))
+    if (const auto saved = ScanReport::writeToFile (report.errorsRef(), file); saved.wasOk())
         Dialogs::showInfoMessage ("Error logs saved", "Error logs saved to " + file.getFullPathName());
     else
-        Dialogs::showErrorMessage ("Failed to save error logs to " + file.getFullPathName());
+        Dialogs::showErrorMessage ("Failed to save error logs: " + saved.getErrorMessage());
 }
 } // namespace zarvo

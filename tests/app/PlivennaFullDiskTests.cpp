@@ -1,0 +1,155 @@
+// The program on a disk that is full, and the files it keeps in its folder: a save that does
+// not fit never costs the user the file they had, and they are told once, in a box.
+
+#include "ProgramUnderTest.h"
+
+#include "zarvo/data/SettingsSaver.h"
+
+#include <sys/stat.h>
+
+using namespace zarvo;
+using namespace zarvo::test;
+
+namespace
+{
+std::string readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+
+    if (! file.loadFileAsData (block))
+        return "<unreadable " + file.getFullPathName().toStdString() + ">";
+
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+int modeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+class PlivennaFiles : public ProgramUnderTest
+{
+protected:
+    std::unique_ptr<PlivennaProcess> startOn (PlivennaProcess::WebService service)
+    {
+        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::underTest);
+        driver = std::make_unique<PlivennaDriver> (x, process->getRemoteFolder());
+        return process;
+    }
+
+    static ComponentQuery errorBox()
+    {
+        return ComponentQuery::ofTypeOnly ("AlertWindow").where ([] (const juce::var& node)
+        {
+            return ComponentQuery::getTexts (node).contains ("Error") || node["name"].toString() == "Error";
+        });
+    }
+
+    juce::File settingsFile() const   { return home.getDataFolder().getChildFile ("Plivenna.settings"); }
+};
+} // namespace
+
+TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheUserOnce)
+{
+    constexpr size_t paddingBytes = 256 * 1024;
+    const auto settings = settingsFile();
+    const auto kept = settings.getSiblingFile ("Plivenna.settings.unreadable");
+
+    struct Case
+    {
+        const char* what;
+        bool handWritten;                       // not in the saver's layout: the start writes it again
+        PlivennaProcess::WebService service;    // the stand-in's configuration is a change to save
+        bool toldAtQuit;
+        juce::String told;
+    };
+
+    const auto reason = "\"" + settings.getFullPathName() + "\" could not be saved: No space left on device";
+
+    const Case cases[] {
+        { "the start's rewrite", true, PlivennaProcess::WebService::none, false,
+          "The settings file could not be read (it cannot be written again in the settings' own form: " + reason
+              + "), so the program starts with new settings. The file is kept unchanged as \"" + kept.getFullPathName() + "\"." },
+        { "a delayed save", false, PlivennaProcess::WebService::standIn, false,
+          "The settings could not be saved: " + reason + ". The program keeps them and tries again at the next change and at "
+              "quit; until then the settings file is left as it was." },
+        { "the save at quit", false, PlivennaProcess::WebService::none, true,
+          "The settings could not be saved at quit: " + reason + ". The changes since the last save are lost; the settings "
+              "file is left as it was." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (home.getDataFolder().deleteRecursively() && home.getDataFolder().createDirectory());
+
+        // In the layout that the program writes, which the start leaves as it is, or not.
+        auto values = PlivennaHome::localDevelopmentSettings();
+        values.set ("padding", juce::String::repeatedString ("p", (int) paddingBytes));
+        juce::MemoryOutputStream text;
+        ASSERT_TRUE (SettingsSaver::writeXml (values, text).wasOk());
+        auto before = text.toString().toStdString();
+
+        if (c.handWritten)
+            before = juce::String (before).replace ("\r\n", "\n").toStdString();
+
+        ASSERT_TRUE (settings.replaceWithData (before.data(), before.size()));
+
+        // Room for the settings once, not twice.
+        home.setDiskSize (paddingBytes + 128 * 1024);
+        const auto process = startOn (c.service);
+        const auto window = waitForWindow (ComponentQuery::withId ("username"));
+        ASSERT_NE (window, 0u) << process->getStandardError() << driver->describe();
+
+        if (c.toldAtQuit)
+            x.requestClose (window);
+
+        const auto box = driver->waitFor (errorBox());
+        ASSERT_TRUE (box.isObject()) << driver->describe() << home.getLogText();
+        EXPECT_TRUE (ComponentQuery::getTexts (box).contains ("Error. " + c.told)) << ComponentQuery::getTexts (box).joinIntoString ("\n");
+        x.saveScreenshot (getPictureFolder().getChildFile (juce::String ("full-disk-") + juce::String (c.what).replaceCharacter (' ', '-')
+                                                           .removeCharacters ("'") + ".png"));
+
+        // The program goes on until the user quits; the next failure is not told again.
+        ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+
+        if (c.toldAtQuit)
+        {
+            EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+        }
+        else
+        {
+            ASSERT_TRUE (driver->waitUntilGone (errorBox())) << driver->describe();
+            EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+        }
+
+        EXPECT_TRUE (home.getLogText().contains (reason)) << home.getLogText();
+        EXPECT_EQ (readBytes (c.handWritten ? kept : settings), before) << "the file is the user's, byte for byte";
+    }
+}
+
+TEST_F (PlivennaFiles, TheSettingsFolderIsTheUsersAlone)
+{
+    // As an earlier version left it, with the umask's modes.
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto folder = home.getDataFolder();
+    const auto images = folder.getChildFile ("images");
+    ASSERT_TRUE (images.createDirectory());
+
+    for (const auto& [file, mode] : { std::pair (folder, 0755), std::pair (images, 0755), std::pair (settingsFile(), 0644) })
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+
+    const auto process = startOn (PlivennaProcess::WebService::standIn);
+    const auto window = waitForWindow (ComponentQuery::withId ("username"));
+    ASSERT_NE (window, 0u) << process->getStandardError() << driver->describe();
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+
+    const auto logs = folder.findChildFiles (juce::File::findFiles, false, "Plivenna_*.log");
+    ASSERT_EQ (logs.size(), 1);
+
+    EXPECT_EQ (modeOf (folder), 0700);
+    EXPECT_EQ (modeOf (images), 0700);
+    EXPECT_EQ (modeOf (settingsFile()), 0600);
+    EXPECT_EQ (modeOf (logs[0]), 0600);
+}
