@@ -1,5 +1,9 @@
 #include "LocalHttpServer.h"
 
+#include <optional>
+
+#include <sys/socket.h>
+
 namespace zarvo::test
 {
 
@@ -24,6 +28,12 @@ void LocalHttpServer::serve (const juce::String& path, juce::MemoryBlock body)
 {
     const std::scoped_lock guard (lock);
     bodies[path] = std::move (body);
+}
+
+void LocalHttpServer::serveEndless (const juce::String& path, int bytesPerSecond)
+{
+    const std::scoped_lock guard (lock);
+    endlessRates[path] = bytesPerSecond;
 }
 
 int LocalHttpServer::getRequestCount (const juce::String& path) const
@@ -76,9 +86,13 @@ void LocalHttpServer::answer (juce::StreamingSocket& client)
 
     juce::MemoryBlock body;
     bool found = false;
+    std::optional<int> endlessRate;
     {
         const std::scoped_lock guard (lock);
         ++requests[path];
+
+        if (const auto it = endlessRates.find (path); it != endlessRates.end())
+            endlessRate = it->second;
 
         if (const auto it = bodies.find (path); it != bodies.end())
         {
@@ -87,6 +101,9 @@ void LocalHttpServer::answer (juce::StreamingSocket& client)
         }
     }
 
+    if (endlessRate.has_value())
+        return answerEndlessly (client, *endlessRate);
+
     const juce::String head = juce::String (found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found")
                               + "\r\nContent-Length: " + juce::String ((int) body.getSize())
                               + "\r\nConnection: close\r\n\r\n";
@@ -94,6 +111,31 @@ void LocalHttpServer::answer (juce::StreamingSocket& client)
 
     if (body.getSize() > 0)
         client.write (body.getData(), (int) body.getSize());
+}
+
+void LocalHttpServer::answerEndlessly (juce::StreamingSocket& client, int bytesPerSecond)
+{
+    const juce::String head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n";
+
+    if (client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8()) < 0)
+        return;
+
+    // Slow answers go a byte at a time, so that the client always has something new in time.
+    const int chunk = bytesPerSecond > 0 ? 1 : 0x10000;
+    const juce::HeapBlock<char> bytes ((size_t) chunk, true);
+
+    while (! threadShouldExit())
+    {
+        // A hang-up is an error of the write here, not a SIGPIPE that ends the tests.
+        if (::send (client.getRawSocketHandle(), bytes.get(), (size_t) chunk, MSG_NOSIGNAL) < 0)
+        {
+            ++hangUps;
+            return;
+        }
+
+        if (bytesPerSecond > 0)
+            juce::Thread::sleep (juce::jmax (1, 1000 / bytesPerSecond));
+    }
 }
 
 } // namespace zarvo::test

@@ -153,6 +153,32 @@ TEST_F (WebImageCacheTest, QuitsWhileADownloadIsStillConnecting)
     EXPECT_EQ (callbacks.load(), 0);
 }
 
+TEST_F (WebImageCacheTest, ADownloadEndsWithinItsTimeOutAndItsSizeWhateverTheAnswer)
+{
+    // A trickle faster than curl's low-speed limit, and a flood without end: neither ends by
+    // itself, and neither may hold a download, or fill the disk, past its bounds.
+    struct Case { const char* name; int bytesPerSecond; };
+
+    for (const auto& c : { Case { "trickle", 400 }, Case { "flood", 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer server;
+        const juce::String path = juce::String ("/") + c.name + ".png";
+        server.serveEndless (path, c.bytesPerSecond);
+
+        constexpr int timeoutMs = 2000;
+        auto cache = std::make_unique<WebImageCache> (folder / "images", timeoutMs);
+        const juce::URL url (server.getRoot() + path);
+        const auto start = juce::Time::getMillisecondCounter();
+        cache->getImage (url);
+
+        ASSERT_TRUE (pumpUntil ([&] { return server.getHangUpCount() == 1; }, timeoutMs + 8000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) timeoutMs + 8000);
+        EXPECT_FALSE (cache->getImage (url).isValid());
+        EXPECT_EQ ((folder / "images").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    }
+}
+
 TEST_F (WebImageCacheTest, BrandLogos)
 {
     LocalHttpServer server;

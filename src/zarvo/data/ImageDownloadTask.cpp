@@ -9,7 +9,8 @@ ImageDownloadTask::ImageDownloadTask (const juce::URL& url, const juce::File& ta
                                       juce::URL::DownloadTaskListener* listenerToUse, int timeoutMs)
     : juce::Thread ("ImageDownloadTask"),
       stream (url, false),
-      listener (listenerToUse)
+      listener (listenerToUse),
+      timeoutMs ((juce::uint32) juce::jmax (0, timeoutMs))
 {
     targetLocation = target;
     stream.withConnectionTimeout (timeoutMs);
@@ -26,6 +27,12 @@ void ImageDownloadTask::cancel()
 {
     signalThreadShouldExit();
     stream.cancel();
+}
+
+void ImageDownloadTask::cancelIfOverdue()
+{
+    if (! hasFinished() && juce::Time::getMillisecondCounter() - started >= timeoutMs)
+        cancel();
 }
 
 void ImageDownloadTask::run()
@@ -54,6 +61,9 @@ bool ImageDownloadTask::transfer()
     }
 
     const auto expectedLength = stream.getTotalLength();
+
+    if (expectedLength > maxBytes)
+        return false;
     juce::int64 received = 0;
     juce::HeapBlock<char> buffer (0x8000);
 
@@ -71,6 +81,9 @@ bool ImageDownloadTask::transfer()
             return false;
 
         received += numRead;
+
+        if (received > maxBytes)
+            return false;
     }
 
     if (threadShouldExit() || stream.isError() || (expectedLength >= 0 && received != expectedLength))

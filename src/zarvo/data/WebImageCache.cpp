@@ -7,9 +7,10 @@
 namespace zarvo
 {
 
-WebImageCache::WebImageCache (juce::File directory)
+WebImageCache::WebImageCache (juce::File directory, int downloadTimeout)
     : juce::Thread ("WebImageCache"),
-      cacheDirectory (std::move (directory))
+      cacheDirectory (std::move (directory)),
+      timeoutMs (downloadTimeout)
 {
     // The user's alone, as everything in the settings folder.
     if (const auto made = UserFileWriter::makePrivateFolder (cacheDirectory); made.failed())
@@ -127,7 +128,7 @@ void WebImageCache::startDownload (const juce::URL& url, const juce::String& key
 {
     const auto file = getCacheFile (key);
     juce::URL::DownloadTaskListener* listener = this;
-    auto task = std::make_unique<ImageDownloadTask> (url, file, listener, downloadTimeoutMs);
+    auto task = std::make_unique<ImageDownloadTask> (url, file, listener, timeoutMs);
     downloads.insert_or_assign (key, std::make_pair (url, std::move (task)));
     DBG ("WebImageCache: Started download of " << url.toString (false) << " to " << file.getFileName());
 }
@@ -140,6 +141,7 @@ void WebImageCache::collectFinishedDownloads()
 
         if (! task->hasFinished())
         {
+            task->cancelIfOverdue();
             ++it;
             continue;
         }
@@ -163,7 +165,8 @@ void WebImageCache::run()
 {
     for (;;)
     {
-        wait (-1);
+        // While downloads run, the worker looks at them now and then to end the overdue ones.
+        wait (downloads.empty() ? -1 : 250);
 
         if (threadShouldExit())
             return;

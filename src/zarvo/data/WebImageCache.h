@@ -21,8 +21,9 @@ class WebImageCache final : private juce::Thread,
                             private juce::URL::DownloadTaskListener
 {
 public:
-    /** Creates the folder when needed and starts the worker. */
-    explicit WebImageCache (juce::File cacheDirectory);
+    /** Creates the folder when needed and starts the worker. Each download ends within
+        `timeoutMs`, however slowly its answer comes. */
+    explicit WebImageCache (juce::File cacheDirectory, int timeoutMs = downloadTimeoutMs);
 
     /** Stops the worker and cancels the downloads still running; waits for their threads, which
         end promptly once cancelled, instead of killing any of them. */
@@ -40,7 +41,7 @@ public:
     /** The name of the cached file of an address: the hexadecimal hash of its text. */
     static juce::String getCacheKey (const juce::URL& url);
 
-    /** How long a download may wait for a connection or stall before it counts as failed. */
+    /** How long a download may take, connecting included, before it counts as failed. */
     static constexpr int downloadTimeoutMs = 30000;
 
 private:
@@ -64,6 +65,7 @@ private:
     std::mutex imagesMutex;
     std::mutex queueMutex;
     const juce::File cacheDirectory;
+    const int timeoutMs;
     const juce::Image placeholderImage;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WebImageCache)
