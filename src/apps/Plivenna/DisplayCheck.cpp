@@ -62,7 +62,11 @@ juce::Result DisplayCheck::check (int timeoutMs)
     // good, and the program ends without it.
     std::thread ([attempt, name, openDisplay, closeDisplay]
     {
-        auto* display = openDisplay (name.c_str());
+        // Twice, as JUCE does: Xlib fails now and then at a first try.
+        void* display = nullptr;
+
+        for (int tries = 2; display == nullptr && --tries >= 0;)
+            display = openDisplay (name.c_str());
 
         if (display != nullptr)
             closeDisplay (display);
