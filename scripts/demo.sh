@@ -23,6 +23,19 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exit 1
 fi
 
+# The display must answer before anything long starts (the set-up, the build): Xlib opens it
+# as Plivenna does, bounded in time, as one that never answers would hold it for good. (Without
+# python3 yet, Plivenna itself says so after the build.)
+if command -v python3 > /dev/null && ! XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} timeout 10 python3 -c '
+import ctypes, sys
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+sys.exit(0 if xlib.XOpenDisplay(None) else 1)' 2>/dev/null; then
+    echo "The display $DISPLAY does not answer: start the demo from a terminal of the desktop." >&2
+    exit 1
+fi
+
 build_dir=${ZARVO_BUILD_DIR:-build}
 [[ $build_dir = /* ]] || build_dir=$PWD/$build_dir
 profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}

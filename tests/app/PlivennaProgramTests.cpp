@@ -7,13 +7,23 @@
 #include "XSession.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
+#include "support/WithoutAccessOverride.h"
+
+#include "DisplayCheck.h"
 
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/ui/login/LoginComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
+
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -314,4 +324,155 @@ TEST_F (PlivennaProgram, ASettingsFileThatCannotBeReadIsKeptAndTheUserToldOnce)
     juce::MemoryBlock keptAfter;
     EXPECT_TRUE (kept.loadFileAsData (keptAfter));
     EXPECT_EQ (keptAfter, bytes);
+}
+
+TEST_F (PlivennaProgram, AQuitSignalWhileTheBoxOfAnUnusableSettingsFolderIsUpEndsItAsItsOKDoes)
+{
+    // A settings folder that the program may not write in (another user's, or on a read-only
+    // disk): held by its permissions, root or not.
+    const auto folder = home.getDataFolder().getFullPathName();
+    ASSERT_EQ (::chmod (folder.toRawUTF8(), 0500), 0);
+
+    std::unique_ptr<PlivennaProcess> process;
+    const auto dropped = runWithoutAccessOverride ([&]
+    {
+        process = std::make_unique<PlivennaProcess> (home, PlivennaProcess::WebService::none, PlivennaProcess::Program::underTest);
+    });
+    ASSERT_EQ (dropped, "");
+
+    PlivennaDriver driver (x, process->getRemoteFolder());
+    const auto box = driver.waitFor (ComponentQuery::ofTypeOnly ("AlertWindow"));
+    ASSERT_TRUE (box.isObject()) << driver.describe() << process->getStandardError();
+    EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains ("Permission denied")) << driver.describe();
+
+    // The program itself, not the script that runs it in its private network.
+    juce::String pid;
+
+    for (const auto& running : home.findProcessesOfThisHome())
+        if (running.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
+            pid = running.upToFirstOccurrenceOf (" ", false, false);
+
+    ASSERT_TRUE (pid.isNotEmpty()) << home.findProcessesOfThisHome().joinIntoString (", ");
+    ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), SIGTERM), 0);
+
+    // As "OK" ends it: the start failed.
+    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (1)) << process->getStandardError();
+    EXPECT_TRUE (process->getStandardError().contains ("Permission denied")) << process->getStandardError();
+    ::chmod (folder.toRawUTF8(), 0700);
+}
+
+namespace
+{
+/** A display that the program is given and cannot use. */
+struct UnusableDisplayCase
+{
+    const char* name;
+    std::optional<juce::String> display;    // none: DISPLAY is not set
+    bool neverAnswers;                      // ":7" takes the connection, and never answers
+    const char* told;
+};
+
+class PlivennaWithoutDisplay : public testing::TestWithParam<UnusableDisplayCase>
+{
+};
+} // namespace
+
+TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnythingElse)
+{
+    if (! juce::File ("/tmp/.X11-unix").isDirectory())
+        GTEST_SKIP() << "this machine has no /tmp/.X11-unix to stand in for";
+
+    // The program's /tmp/.X11-unix, in its own mount namespace: no display of this machine,
+    // and display 7 only when it is the one that never answers. Over the network, its private
+    // loopback has nothing on 6007 either.
+    TemporaryFolder sockets;
+    const auto socketFile = sockets.getFolder().getChildFile ("X7").getFullPathName().toStdString();
+    int listener = -1;
+
+    if (GetParam().neverAnswers)
+    {
+        listener = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf (address.sun_path, sizeof (address.sun_path), "%s", socketFile.c_str());
+        ASSERT_EQ (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        ASSERT_EQ (::listen (listener, 8), 0);
+    }
+
+    const ScopedEnvironment socketFolder ("ZARVO_APP_X11_SOCKETS", sockets.getFolder().getFullPathName());
+    const ScopedEnvironment display ("DISPLAY", GetParam().display);
+
+    PlivennaHome home;
+    std::optional<int> exitCode;
+    juce::String told;
+
+    {
+        PlivennaProcess process (home, PlivennaProcess::WebService::none);
+        ASSERT_TRUE (process.hasStarted());
+
+        // The wait for an answer, and a start on a loaded machine.
+        exitCode = process.waitForExit (DisplayCheck::answerWaitMs + 30000);
+        told = process.getStandardError();
+    }
+
+    if (listener >= 0)
+        ::close (listener);
+
+    EXPECT_EQ (exitCode, std::optional<int> (1)) << told;
+    EXPECT_TRUE (told.contains (GetParam().told)) << told;
+
+    // Before anything else: no lock, no log, no settings.
+    EXPECT_EQ (home.getDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (home.findProcessesOfThisHome(), juce::StringArray());
+}
+
+INSTANTIATE_TEST_SUITE_P (Displays, PlivennaWithoutDisplay,
+                          testing::Values (UnusableDisplayCase { "NotSet", std::nullopt, false,
+                                                                 "Plivenna cannot open a display: DISPLAY is not set." },
+                                           UnusableDisplayCase { "NobodyServesIt", juce::String (":7"), false,
+                                                                 "Plivenna cannot open the display \":7\": no X server answers there" },
+                                           UnusableDisplayCase { "NobodyServesItOverTheNetwork", juce::String ("127.0.0.1:7"), false,
+                                                                 "Plivenna cannot open the display \"127.0.0.1:7\": no X server answers there" },
+                                           UnusableDisplayCase { "ItNeverAnswers", juce::String (":7"), true,
+                                                                 "Plivenna cannot open the display \":7\": it gave no answer within 10 seconds." }),
+                          [] (const testing::TestParamInfo<UnusableDisplayCase>& info) { return std::string (info.param.name); });
+
+TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
+{
+    // A display on this machine's loopback that takes the connection and never answers.
+    const auto listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 8), 0);
+    ASSERT_EQ (::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length), 0);
+    ASSERT_GT (ntohs (address.sin_port), 6000);
+    const auto display = "127.0.0.1:" + juce::String ((int) ntohs (address.sin_port) - 6000);
+
+    // The set-up and the build start with "bash": here that only records them.
+    TemporaryFolder folder;
+    const auto calls = folder.getFolder().getChildFile ("bash-calls");
+    const auto bash = folder.getFolder().getChildFile ("bin/bash");
+    ASSERT_TRUE (bash.create().wasOk());
+    ASSERT_TRUE (bash.replaceWithText ("#!/bin/sh\ncase \"$1\" in\n    scripts/setup.sh|scripts/build.sh) echo \"$*\" >> '"
+                                       + calls.getFullPathName() + "'; exit 97 ;;\nesac\nexec /bin/bash \"$@\"\n", false, false, "\n"));
+    ASSERT_TRUE (bash.setExecutePermission (true));
+
+    const ScopedEnvironment path ("PATH", bash.getParentDirectory().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+    const ScopedEnvironment displayVariable ("DISPLAY", display);
+    const ScopedEnvironment profile ("ZARVO_DEMO_PROFILE", folder.getFolder().getChildFile ("profile").getFullPathName());
+    const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", folder.getFolder().getChildFile ("build").getFullPathName());
+
+    juce::ChildProcess demo;
+    ASSERT_TRUE (demo.start (juce::StringArray { "/bin/bash", ZARVO_APP_DEMO_SCRIPT }));
+    const auto output = demo.readAllProcessOutput();
+    EXPECT_TRUE (demo.waitForProcessToFinish (30000));
+    ::close (listener);
+
+    EXPECT_EQ (demo.getExitCode(), 1u) << output;
+    EXPECT_TRUE (output.contains ("The display " + display + " does not answer")) << output;
+    EXPECT_FALSE (calls.exists()) << calls.loadFileAsString();
+    EXPECT_FALSE (folder.getFolder().getChildFile ("profile").exists());
 }

@@ -4,6 +4,7 @@
 // start brings the running window to the front.
 
 #include "InstanceLock.h"
+#include "MyZarvoApplication.h"
 #include "PlivennaDriver.h"
 #include "PlivennaProcess.h"
 #include "WindowManager.h"
@@ -135,6 +136,47 @@ TEST_F (PlivennaUnderWindowManager, ThePlaceAndSizeAUserLeavesComeBackAtEverySta
     }
 }
 
+TEST_F (PlivennaUnderWindowManager, AMoveAndResizeRightAfterAStartStayWhereTheUserPutThem)
+{
+    juce::Rectangle<int> left;
+
+    {
+        PlivennaProcess process (home, PlivennaProcess::WebService::none);
+        const auto window = waitForWindow();
+        ASSERT_NE (window, 0u) << process.getStandardError();
+
+        windowManager->moveAndResize (window, { 150, 60, 1100, 810 });
+        ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getWidth() == 1100 && x.getBounds (window)->getHeight() == 810; }, 20000))
+            << describe (window);
+        left = *x.getBounds (window);
+        EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+    }
+
+    // The next start gives the window the place and size it was left at...
+    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window) == left; }, 20000)) << describe (window) << ", left at " << left.toString();
+
+    // ...and a second after it showed, the user moves it and makes it smaller through the
+    // window manager, as one who gets on at once does.
+    juce::Thread::sleep (1000);
+    windowManager->moveAndResize (window, { 300, 40, 1000, 800 });
+    ASSERT_TRUE (waitUntil ([&] { return x.getBounds (window)->getWidth() == 1000 && x.getBounds (window)->getHeight() == 800
+                                      && x.getBounds (window)->getX() >= 300; }, 20000)) << describe (window);
+    const auto put = *x.getBounds (window);
+
+    // It stays there, for longer than the start holds a restored place at most.
+    EXPECT_FALSE (waitUntil ([&] { return x.getBounds (window) != put; }, MyZarvoApplication::MainWindow::maxHoldMs + 2000))
+        << describe (window) << ", put at " << put.toString();
+    x.saveScreenshot (getPictureFolder().getChildFile ("moved-right-after-a-start.png"));
+
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+    const auto stored = juce::StringArray::fromTokens (home.readSettings()->getValue ("windowSettings"), false);
+    EXPECT_EQ (juce::Rectangle<int> (stored[0].getIntValue(), stored[1].getIntValue(), stored[2].getIntValue(), stored[3].getIntValue()), put)
+        << stored.joinIntoString (" ");
+}
+
 TEST_F (PlivennaUnderWindowManager, TheWindowIsNeverSmallerThanItsMinimum)
 {
     PlivennaProcess process (home, PlivennaProcess::WebService::none);
@@ -205,7 +247,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondStartThatGetsNoAnswerSaysSoInAMessage
     // Still there until the user has read it.
     EXPECT_FALSE (second.waitForExit (1000).has_value());
     ASSERT_TRUE (driver.click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver.describe();
-    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (1)) << second.getStandardError();
+    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (1)) << second.getStandardError() << driver.describe();
     EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
 }
 

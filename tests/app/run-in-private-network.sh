@@ -25,6 +25,10 @@
 # When ZARVO_APP_SHARED_DOCUMENTS names a folder, the program sees it as /opt (the system's
 # shared documents folder, where installed Kontakt libraries are recorded), in a mount
 # namespace of its own: nothing of this machine's /opt is touched or seen.
+#
+# When ZARVO_APP_X11_SOCKETS names a folder, the program sees it as /tmp/.X11-unix (where the
+# X servers of this machine have their socket files): a test's own displays stand there, and
+# none of this machine's is reached.
 set -uo pipefail
 
 if [[ "${1:-}" != "--inside" ]]; then
@@ -48,6 +52,10 @@ if [[ -n "${ZARVO_APP_DISK_SIZE:-}" ]]; then
 fi
 disk_folder=${ZARVO_APP_DISK_FOLDER:-}
 unset ZARVO_APP_DISK_SIZE ZARVO_APP_DISK_FOLDER
+if [[ -n "${ZARVO_APP_X11_SOCKETS:-}" ]]; then
+    mount --bind "$ZARVO_APP_X11_SOCKETS" /tmp/.X11-unix || exit 96
+fi
+unset ZARVO_APP_X11_SOCKETS
 
 folder=$1 standin=$2
 shift 2

@@ -9,17 +9,21 @@
 namespace zarvo::test
 {
 
-/** Sets an environment variable while it lives (e.g. HOME at a test folder). */
+/** Sets an environment variable while it lives (e.g. HOME at a test folder), or takes it away
+    (`std::nullopt`). */
 class ScopedEnvironment final
 {
 public:
-    ScopedEnvironment (const char* nameToSet, const juce::String& value)
+    ScopedEnvironment (const char* nameToSet, const std::optional<juce::String>& value)
         : name (nameToSet)
     {
         if (const char* old = std::getenv (name))
             previous = old;
 
-        ::setenv (name, value.toRawUTF8(), 1);
+        if (value.has_value())
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
     }
 
     ~ScopedEnvironment()

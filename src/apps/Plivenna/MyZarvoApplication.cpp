@@ -1,10 +1,12 @@
 #include "MyZarvoApplication.h"
+#include "DisplayCheck.h"
 #include "MainComponent.h"
 
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/ui/dialogs/Dialogs.h"
 #include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include <fcntl.h>
@@ -36,6 +38,8 @@ void MyZarvoApplication::MainWindow::closeButtonPressed()
 
 void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
 {
+    const auto firstBounds = getBounds();
+
     // Given before the window is shown, so that a window manager frames it where it was.
     if (state.isNotEmpty() && restoreWindowStateFromString (state) && ! isFullScreen())
     {
@@ -52,6 +56,13 @@ void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
         const auto visibleArea = visible.getBounds();
 
         restoredBounds = visibleArea.getWidth() * visibleArea.getHeight() >= 32 * 32 ? stored : getBounds();
+        arrived = false;
+        placesOnTheWay.clear();
+
+        for (const auto& place : { firstBounds, getBounds() })
+            if (place != *restoredBounds)
+                placesOnTheWay.addIfNotAlreadyThere (place);
+
         checksLeft = maxChecks;
         checksUnchanged = 0;
         startTimer (checkIntervalMs);
@@ -60,28 +71,83 @@ void MyZarvoApplication::MainWindow::restoreAndShow (const juce::String& state)
     setVisible (true);
 }
 
+void MyZarvoApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    notePlace();
+}
+
+void MyZarvoApplication::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    notePlace();
+}
+
+void MyZarvoApplication::MainWindow::notePlace()
+{
+    if (restoredBounds.has_value() && ! arrived && getBounds() != *restoredBounds)
+        placesOnTheWay.addIfNotAlreadyThere (getBounds());
+}
+
+bool MyZarvoApplication::MainWindow::isOnTheWay (juce::Rectangle<int> bounds) const
+{
+    if (placesOnTheWay.contains (bounds))
+        return true;
+
+    // The restored place and size with the frame applied once too often or too seldom.
+    const auto* peer = getPeer();
+    const auto present = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = present ? *present : juce::BorderSize<int>();
+    const juce::Point<int> shift (frame.getLeft(), frame.getTop()), growth (frame.getLeftAndRight(), frame.getTopAndBottom());
+    const auto offset = bounds.getPosition() - restoredBounds->getPosition();
+    const auto sizeChange = juce::Point<int> (bounds.getWidth() - restoredBounds->getWidth(),
+                                              bounds.getHeight() - restoredBounds->getHeight());
+
+    return (offset.isOrigin() || offset == shift || offset == -shift)
+        && (sizeChange.isOrigin() || sizeChange == growth || sizeChange == -growth);
+}
+
 void MyZarvoApplication::MainWindow::timerCallback()
 {
     auto* peer = getPeer();
     const auto framed = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
 
-    if (framed && restoredBounds.has_value() && getBounds() != *restoredBounds && ! isFullScreen() && ! isMinimised())
+    if (framed && ! isFullScreen() && ! isMinimised())
     {
-        juce::Logger::writeToLog ("MainWindow: the window was at " + getBounds().toString() + "; it is given its place and size "
-                                  + restoredBounds->toString() + " again");
-        setBounds (*restoredBounds);
-        checksUnchanged = 0;
-    }
-    else if (framed)
-    {
-        ++checksUnchanged;
+        const auto bounds = getBounds();
+
+        if (bounds == *restoredBounds)
+        {
+            // There for long enough that the window manager has placed it there: JUCE takes a
+            // place it asks for before the window is at it.
+            if (++checksUnchanged >= checksToArrive)
+                arrived = true;
+        }
+        else if (! arrived || isOnTheWay (bounds))
+        {
+            juce::Logger::writeToLog ("MainWindow: the window was at " + bounds.toString() + "; it is given its place and size "
+                                      + restoredBounds->toString() + " again");
+            setBounds (*restoredBounds);
+            checksUnchanged = 0;
+        }
+        else
+        {
+            juce::Logger::writeToLog ("MainWindow: the window was moved or resized to " + bounds.toString()
+                                      + "; its restored place and size are held no longer");
+            stopHolding();
+            return;
+        }
     }
 
     if (--checksLeft <= 0 || checksUnchanged >= checksToSettle)
-    {
-        stopTimer();
-        restoredBounds.reset();
-    }
+        stopHolding();
+}
+
+void MyZarvoApplication::MainWindow::stopHolding()
+{
+    stopTimer();
+    restoredBounds.reset();
+    placesOnTheWay.clear();
 }
 
 //==============================================================================
@@ -101,6 +167,33 @@ juce::File MyZarvoApplication::getAppDataFolder()                     { return z
 
 void MyZarvoApplication::initialise (const juce::String&)
 {
+    // Before anything else, the settings folder included: without a display that answers
+    // there is nothing to show, and JUCE would wait for good or crash placing the window.
+    // Nothing has been made that needs an end, and Xlib may still be waiting for the display
+    // (its next call would wait for good): the program ends here and now.
+    if (const auto display = DisplayCheck::check(); display.failed())
+    {
+        std::cerr << display.getErrorMessage() << std::endl;
+        std::_Exit (1);
+    }
+
+    // From here on, also while the box of a start that cannot go on is up (which then ends
+    // as its "OK" does).
+    quitSignals = std::make_unique<QuitSignals> ([this] (int signalNumber)
+    {
+        juce::Logger::writeToLog ("Quit requested by signal " + juce::String (signalNumber));
+        systemRequestedQuit();
+    });
+
+    // Without it a click that arrives while the program waits for an answer of the X server
+    // waits in Xlib's queue until the pointer moves again (see QueuedInputWaker): also the
+    // click on the box of a start that cannot go on, which nothing else would ever end.
+    inputWaker = std::make_unique<zarvo::QueuedInputWaker>();
+
+    // Without it a menu that a click opened under a window manager is closed again at once
+    // about every other time (see RepeatedConfigureFilter).
+    configureFilter = std::make_unique<zarvo::RepeatedConfigureFilter>();
+
     const auto dataFolder = getAppDataFolder();
 
     instanceLock = std::make_unique<InstanceLock> (dataFolder);
@@ -110,12 +203,6 @@ void MyZarvoApplication::initialise (const juce::String&)
         refuseStart (dataFolder);
         return;
     }
-
-    quitSignals = std::make_unique<QuitSignals> ([this] (int signalNumber)
-    {
-        juce::Logger::writeToLog ("Quit requested by signal " + juce::String (signalNumber));
-        systemRequestedQuit();
-    });
 
     appProperties = std::make_unique<juce::ApplicationProperties>();
     appProperties->setStorageParameters (zarvo::StoredInformation::getPropertiesFileOptions (dataFolder));
@@ -139,14 +226,6 @@ void MyZarvoApplication::initialise (const juce::String&)
     const auto title = getApplicationName() + " " + versionText + " (Debug)";
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-
-    // Without it a click that arrives while the program waits for an answer of the X server
-    // waits in Xlib's queue until the pointer moves again (see QueuedInputWaker).
-    inputWaker = std::make_unique<zarvo::QueuedInputWaker>();
-
-    // Without it a menu that a click opened under a window manager is closed again at once
-    // about every other time (see RepeatedConfigureFilter).
-    configureFilter = std::make_unique<zarvo::RepeatedConfigureFilter>();
 
     storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder);
 

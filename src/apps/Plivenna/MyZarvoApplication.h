@@ -36,19 +36,34 @@ public:
             (none when it is empty) and shows it. */
         void restoreAndShow (const juce::String& state);
 
+        static constexpr int checkIntervalMs = 50, checksToSettle = 60, maxChecks = 200;
+
+        /** How long after it is shown the window holds a restored place and size at most. */
+        static constexpr int maxHoldMs = checkIntervalMs * maxChecks;
+
     private:
         void timerCallback() override;
+        void moved() override;
+        void resized() override;
+        void notePlace();
+        bool isOnTheWay (juce::Rectangle<int> bounds) const;
+        void stopHolding();
 
         juce::ComponentBoundsConstrainer constrainer;
 
         // While a window manager frames the window after it is shown, JUCE takes in
         // positions and sizes that X reported before (the window's first, default ones) and
         // applies the frame to them at times: the place and size restored are held until the
-        // window manager has framed the window and they have stayed for a while.
+        // window manager has framed the window and they have stayed for a while. Held against
+        // those places only: once the window has stood where it was restored to, any other
+        // place or size is the user's (moved or resized through the window manager), and the
+        // hold ends there.
         std::optional<juce::Rectangle<int>> restoredBounds;
+        juce::Array<juce::Rectangle<int>> placesOnTheWay;
+        bool arrived = false;
         int checksLeft = 0, checksUnchanged = 0;
 
-        static constexpr int checkIntervalMs = 50, checksToSettle = 60, maxChecks = 200;
+        static constexpr int checksToArrive = 4;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
