@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     zarvo::fuzz::silenceLog();
 
+    // No bytes would delete the file: a missing file has no values to compare.
+    if (size == 0)
+        return 0;
+
     static const auto file = juce::File::createTempFile ("settings");
     file.replaceWithData (data, size);
 

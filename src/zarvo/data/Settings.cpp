@@ -199,7 +199,7 @@ Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
         return { {}, "holds a value too long to read" };
 
     if (written.getText() == std::string_view (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8()))
-        return { std::move (read.values), {} };
+        return { std::move (read.values), {}, std::move (read.keysOfElements) };
 
     // What the program holds is what the new text gives, which is what JUCE and the next
     // start read from it: a value that the layout writes as an element comes back as JUCE's
@@ -217,7 +217,7 @@ Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
         return { {}, "cannot be written again in the settings' own form" };
 
     juce::Logger::writeToLog ("Settings: the settings file " + file.getFullPathName() + " is written again in its own form");
-    return { std::move (reread.values), {} };
+    return { std::move (reread.values), {}, std::move (reread.keysOfElements) };
 }
 
 std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const

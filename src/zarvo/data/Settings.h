@@ -30,6 +30,9 @@ public:
         juce::StringPairArray values { false };
         juce::String error;
 
+        /** The keys whose value is JUCE's single-line text of an element of the file. */
+        juce::StringArray keysOfElements;
+
         bool failed() const noexcept { return error.isNotEmpty(); }
     };
 

@@ -33,9 +33,10 @@ bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray
 } // namespace
 
 SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues,
-                              Snapshot takeSnapshotOfDeferredValues)
+                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile)
     : juce::Thread ("SettingsSaver"),
       properties (propertiesFile),
+      file (settingsFile != juce::File() ? settingsFile : propertiesFile.getFile()),
       delayMs (millisecondsBeforeSaving),
       writer (std::move (writeValues)),
       snapshot (std::move (takeSnapshotOfDeferredValues))
@@ -162,8 +163,6 @@ juce::Result SettingsSaver::save()
 
         values = properties.getAllProperties();
     }
-
-    const auto file = properties.getFile();
 
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return juce::Result::fail ("cannot write " + file.getFullPathName());

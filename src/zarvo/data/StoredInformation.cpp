@@ -14,15 +14,26 @@ namespace
 constexpr const char* listKey = "pluginList";
 } // namespace
 
-StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
-    : imageCache (dataFolder.getChildFile ("images")),
+StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder)
+    : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
+      properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement)),
+      imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
-      settings (openUserSettings (properties, startNotices)),
-      saver (*properties.getUserSettings(), millisecondsBeforeSaving,
+      settings (*properties, settingsFile),
+      saver (*properties, millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
-             [this] { return snapshotOfTheList(); })
+             [this] { return snapshotOfTheList(); }, settingsFile)
 {
+    // The list's text as read is JUCE's own text of its element, as the list writes it: the
+    // saves write it as it is instead of parsing it again, in the layout the next start's check
+    // keeps as it is.
+    if (listReadAsElement)
+    {
+        const std::scoped_lock lock (writtenListTextLock);
+        writtenListText = settings.getPluginListXmlText();
+    }
+
     readStoredList();
 
     if (auto xml = settings.getBrandListXml())
@@ -34,16 +45,18 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
     brandList.addChangeListener (this);
 }
 
-juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProperties& properties,
-                                                           juce::StringArray& notices)
+std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const juce::PropertiesFile::Options& options,
+                                                                          juce::StringArray& notices, bool& listIsElementText)
 {
-    const auto file = properties.getStorageParameters().getDefaultFile();
+    const auto file = options.getDefaultFile();
 
     // A save that was killed leaves its temporary file; the settings file itself is still the
     // one before that save.
     UnreadableFiles::removeStaleTemporaryFiles (file);
 
-    if (const auto error = Settings::checkFile (file); error.isNotEmpty())
+    auto checked = Settings::readCheckedFile (file);
+
+    if (const auto error = checked.error; error.isNotEmpty())
     {
         // Never overwritten: the program starts with fresh settings, and the user's file is
         // kept as it was for them to look at or mend.
@@ -70,7 +83,17 @@ juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProp
         }
     }
 
-    return *properties.getUserSettings();
+    // Without a file of its own, JUCE's properties file reads nothing and never writes: the
+    // values are the check's, and the saver writes them.
+    auto properties = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+
+    if (! checked.failed())
+    {
+        properties->getAllProperties() = std::move (checked.values);
+        listIsElementText = checked.keysOfElements.contains (listKey);
+    }
+
+    return properties;
 }
 
 void StoredInformation::readStoredList()
