@@ -55,7 +55,11 @@ void storeList (const test::PlivennaHome& home, int size)
         plugins.push_back (maker.make (n));
 
     stored.getSettings().setPluginListXmlText (PluginListText::write (plugins));
-    properties.saveIfNeeded();
+    stored.saveIfNeeded();
+
+    // In the layout that the program's own starts and saves keep, which a start then reads
+    // without writing it again.
+    Settings::checkFile (stored.getSettings().getSettingsFile());
 }
 
 void startToDrawnWindow (benchmark::State& state)
@@ -125,10 +129,16 @@ void settingsSaveAfterAChange (benchmark::State& state)
     const bool own = state.range (1) != 0;
     int counter = 0;
 
+    // JUCE's own properties file, with the same values, on a file of its own.
+    test::PlivennaHome juceHome;
+    juce::PropertiesFile juceFile (StoredInformation::getPropertiesFileOptions (juceHome.getDataFolder()));
+    juceFile.getAllProperties() = stored.getProperties().getAllProperties();
+
     for (auto _ : state)
     {
-        settings.setScanTimeoutMs (10000 + (counter++ % 2));
-        benchmark::DoNotOptimize (own ? stored.saveIfNeeded() : properties.getUserSettings()->save());
+        settings.setScanTimeoutMs (10000 + (counter % 2));
+        juceFile.setValue ("scanTimeoutMs", 10000 + (counter++ % 2));
+        benchmark::DoNotOptimize (own ? stored.saveIfNeeded() : juceFile.save());
     }
 
     state.counters["load"] = readLoadAverage();

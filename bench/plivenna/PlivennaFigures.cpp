@@ -121,7 +121,7 @@ void writeStoredList (const juce::File& dataFolder, int size, const juce::String
         stored.getSettings().setPluginListXmlText (stored.getPluginList().toXmlText());
 
         for (auto& key : extraSettings.getAllKeys())
-            properties.getUserSettings()->setValue (key, extraSettings[key]);
+            stored.getProperties().setValue (key, extraSettings[key]);
     }
 
     properties.closeFiles();

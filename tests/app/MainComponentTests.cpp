@@ -91,10 +91,9 @@ protected:
 
         properties = std::make_unique<juce::ApplicationProperties>();
         properties->setStorageParameters (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
-        auto* file = properties->getUserSettings();
-        file->setValue ("localDevelopmentAvailable", true);
-        file->setValue ("localDevelopment", true);
         stored = std::make_unique<StoredInformation> (*properties, folder.getFolder());
+        stored->getProperties().setValue ("localDevelopmentAvailable", true);
+        stored->getProperties().setValue ("localDevelopment", true);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     }
 
@@ -409,7 +408,7 @@ TEST_F (MainComponentTest, LoginScreenLayoutAndLinks)
     for (const bool available : { false, true })
     {
         stored->getSettings().setLocalDevelopment (false);
-        properties->getUserSettings()->setValue ("localDevelopmentAvailable", available);
+        stored->getProperties().setValue ("localDevelopmentAvailable", available);
 
         LoginComponent login ([] (auto) {}, stored->getSettings());
         login.setBounds (0, 0, 1200, 800);

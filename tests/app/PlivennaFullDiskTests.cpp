@@ -69,8 +69,8 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
 
     const Case cases[] {
         { "the start's rewrite", true, PlivennaProcess::WebService::none, false,
-          "The settings file could not be read (it cannot be written again in the settings' own form: " + reason
-              + "), so the program starts with new settings. The file is kept unchanged as \"" + kept.getFullPathName() + "\"." },
+          "The settings file could not be written again in its own form: " + reason
+              + ". The program goes on with the settings it read; the file is left as it was." },
         { "a delayed save", false, PlivennaProcess::WebService::standIn, false,
           "The settings could not be saved: " + reason + ". The program keeps them and tries again at the next change and at "
               "quit; until then the settings file is left as it was." },
@@ -118,6 +118,16 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
         {
             EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
         }
+        else if (c.handWritten)
+        {
+            // The disk is still full: the window's place cannot be saved at quit either, and
+            // that is a failure of its own to tell.
+            ASSERT_TRUE (driver->waitUntilGone (errorBox())) << driver->describe();
+            x.requestClose (window);
+            ASSERT_TRUE (driver->waitFor (errorBox()).isObject()) << driver->describe() << home.getLogText();
+            ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
+            EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+        }
         else
         {
             ASSERT_TRUE (driver->waitUntilGone (errorBox())) << driver->describe();
@@ -125,7 +135,8 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
         }
 
         EXPECT_TRUE (home.getLogText().contains (reason)) << home.getLogText();
-        EXPECT_EQ (readBytes (c.handWritten ? kept : settings), before) << "the file is the user's, byte for byte";
+        EXPECT_EQ (readBytes (settings), before) << "the file is the user's, byte for byte";
+        EXPECT_FALSE (kept.exists());
     }
 }
 

@@ -101,6 +101,13 @@ TEST (OutsideText, XmlIsReadAsJuceReadsIt)
     written.setAttribute ("controls", juce::String::fromUTF8 ("a\x01" "b\tc\nd\re\x1f\xc3\xbc\"'<>&"));
     written.addTextElement (juce::String::fromUTF8 ("t\x02 \xe2\x82\xac\n"));
 
+    // Code points of the last private-use plane beside control characters, which JUCE writes as
+    // references (U+10FF00 once cut the text short).
+    juce::XmlElement privateUse ("p");
+    const auto privateUseText = juce::String::fromUTF8 ("a\x01\xf4\x8f\xbc\x80" "b\xf4\x8f\xbc\x85\xf4\x8f\xbc\xa0\xf4\x8f\xbc\x9f" "c\x1f");
+    privateUse.setAttribute ("v", privateUseText);
+    privateUse.addTextElement (privateUseText);
+
     const juce::String documents[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"a\" val=\"1\"/>\n  <VALUE name=\"b\"><x z=\"2\" y=\"1\"/></VALUE>\n</PROPERTIES>\n",
         "  <a>  <b>  text &amp; more  </b> <!-- c -->  <c/>tail</a>",
@@ -112,6 +119,9 @@ TEST (OutsideText, XmlIsReadAsJuceReadsIt)
         written.toString(),
         written.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
         "<a>t\r\n</a>",
+        privateUse.toString(),
+        // The same written as they are, and references where expat reads none.
+        juce::String::fromUTF8 ("<a x=\"&#2;\xf4\x8f\xbc\x82\">&#1;\xf4\x8f\xbc\x81&#x10FF03;<![CDATA[&#1; \xf4\x8f\xbc\x81]]><!-- &#3; --></a>"),
     };
 
     for (const auto& text : documents)

@@ -114,6 +114,8 @@ TEST_F (SettingsFileReading, JuceReadsOnlyTheSaversTextOfTheSameValues)
                "<VALUE name=\"c\" val=\"&lt;E f=&quot;1&quot;/&gt;\"/><VALUE name=\"d\">text &amp; more</VALUE>"
                "<VALUE name=\"e\" val=\"&#1;&#x1f;\"/><VALUE val=\"no name\"/><OTHER name=\"f\" val=\"1\"/>\n</PROPERTIES>",
         "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"A\" val=\"2\"/></PROPERTIES> trailing",
+        // Control characters beside code points of the last private-use plane, as JUCE writes them.
+        header + "<VALUE name=\"f\" val=\"a&#1;b&#1113856;c\"/><VALUE name=\"g\"><x y=\"&#1113861;&#2;&#1113888;\">&#1113856;t</x></VALUE></PROPERTIES>",
     };
 
     for (const auto& text : handWritten)
@@ -134,5 +136,38 @@ TEST_F (SettingsFileReading, JuceReadsOnlyTheSaversTextOfTheSameValues)
             EXPECT_EQ (rewritten, saversText);
         else
             EXPECT_NE (rewritten, text);
+    }
+}
+
+// A key named again has its last value, in the check as in JUCE's properties file: a text is
+// never written as XML because an earlier value of the same key was an element.
+TEST_F (SettingsFileReading, AKeyNamedTwiceHasItsLastValue)
+{
+    const std::string list = "<VALUE name=\"pluginList\"><Plugins version=\"1\"/></VALUE>";
+
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        const char* lastList;
+    };
+
+    const Case cases[] = {
+        { "a text that closes the value and adds one",
+          header + list + "<VALUE name=\"pluginList\" val=\"&lt;/VALUE&gt;&lt;VALUE name=&quot;localDevelopment&quot; val=&quot;1&quot;/&gt;&lt;VALUE name=&quot;x&quot;&gt;\"/></PROPERTIES>",
+          "</VALUE><VALUE name=\"localDevelopment\" val=\"1\"/><VALUE name=\"x\">" },
+        { "a text that is not XML", header + list + "<VALUE name=\"pluginList\" val=\"&lt;\"/><VALUE name=\"a\" val=\"1\"/></PROPERTIES>", "<" },
+        { "a text, then the element", header + "<VALUE name=\"pluginList\" val=\"x\"/>" + list + "</PROPERTIES>", "<Plugins version=\"1\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.contents.data(), c.contents.size()));
+        ASSERT_EQ (Settings::checkFile (file), juce::String()) << c.name;
+
+        const auto values = valuesJuceReads (file);
+        EXPECT_EQ (values["pluginList"], c.lastList) << c.name << "\nbecame\n" << contentsOf (file);
+        EXPECT_FALSE (values.containsKey ("localDevelopment")) << c.name;
+        EXPECT_EQ (Settings::readCheckedFile (file).values, values) << c.name;
     }
 }

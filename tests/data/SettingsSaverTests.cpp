@@ -276,7 +276,7 @@ TEST_F (SettingsSaverTest, TheQuitSaveWritesPendingChanges)
         // The list went out as its text; JUCE's own save of the same values reads the same.
         TemporaryFolder byJuce;
         juce::PropertiesFile juceFile (optionsIn (byJuce.getFolder()));
-        const auto& values = properties.getUserSettings()->getAllProperties();
+        const auto& values = stored.getProperties().getAllProperties();
 
         for (int i = 0; i < values.size(); ++i)
             juceFile.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
@@ -545,7 +545,7 @@ TEST_F (SettingsSaverTest, AListChangeReachesTheFileOnlyAfterTheDelay)
 
         stored.getPluginList().setHidden (1, true);
         pumpMessages();
-        EXPECT_EQ (properties.getUserSettings()->getValue ("pluginList"), savedList) << "no text is made at the change";
+        EXPECT_EQ (stored.getProperties().getValue ("pluginList"), savedList) << "no text is made at the change";
         EXPECT_EQ (bytesOf (settingsFile), saved);
 
         // Saved by the saver's thread once the delay has run out, with nothing else asking.
@@ -553,8 +553,8 @@ TEST_F (SettingsSaverTest, AListChangeReachesTheFileOnlyAfterTheDelay)
         ASSERT_NE (changedList, savedList);
         ASSERT_TRUE (pumpUntil ([&] { return readByJuce (settingsFile)["pluginList"] == changedList; },
                                 StoredInformation::millisecondsBeforeSaving + 20000));
-        EXPECT_EQ (properties.getUserSettings()->getValue ("pluginList"), changedList);
-        EXPECT_FALSE (properties.getUserSettings()->needsToBeSaved());
+        EXPECT_EQ (stored.getProperties().getValue ("pluginList"), changedList);
+        EXPECT_FALSE (stored.getProperties().needsToBeSaved());
     }
 
     properties.closeFiles();

@@ -44,8 +44,8 @@ TEST_F (StoredInformationTest, FirstStartWritesNothing)
     EXPECT_EQ (stored.getPluginList().getVersion(), -1);
     EXPECT_EQ (stored.getPluginList().size(), 0);
     EXPECT_TRUE (stored.getBrandList().getBrands().empty());
-    EXPECT_FALSE (app.properties.getUserSettings()->containsKey ("pluginList"));
-    EXPECT_FALSE (app.properties.getUserSettings()->containsKey ("brandList"));
+    EXPECT_FALSE (stored.getProperties().containsKey ("pluginList"));
+    EXPECT_FALSE (stored.getProperties().containsKey ("brandList"));
     EXPECT_TRUE ((folder / "images").isDirectory());
     EXPECT_EQ (stored.getConfig().helpUrl, "");
 
@@ -60,18 +60,20 @@ TEST_F (StoredInformationTest, OldSchemaStaysUntilTheListChanges)
     Application app (folder.getFolder());
     const juce::String oldList = R"(<Plugins><PluginInformation><PluginDescription name="A" format="VST3" uniqueId="1" version="1" file="/a"/></PluginInformation></Plugins>)";
     app.properties.getUserSettings()->setValue ("pluginList", oldList);
+    app.properties.saveIfNeeded();
+    app.properties.closeFiles();
 
     StoredInformation stored (app.properties, folder.getFolder());
     pumpMessages();
     EXPECT_EQ (stored.getPluginList().getVersion(), 0);
     EXPECT_EQ (stored.getPluginList().size(), 0);
-    EXPECT_EQ (app.properties.getUserSettings()->getValue ("pluginList"), oldList);
+    EXPECT_EQ (stored.getProperties().getValue ("pluginList"), oldList);
 
     stored.getPluginList().clear();
     pumpMessages();
     // The list's text is made when the settings are saved.
     ASSERT_TRUE (stored.saveIfNeeded());
-    EXPECT_EQ (app.properties.getUserSettings()->getValue ("pluginList"), R"(<Plugins version="1"/>)");
+    EXPECT_EQ (stored.getProperties().getValue ("pluginList"), R"(<Plugins version="1"/>)");
 }
 
 TEST_F (StoredInformationTest, ScanApplySyncAndReloadEndToEnd)
@@ -156,5 +158,38 @@ TEST_F (StoredInformationTest, ScanApplySyncAndReloadEndToEnd)
         auto withoutName = brand;
         withoutName.pdbDevName = {};       // kept in memory only
         EXPECT_EQ (brands.at (id), withoutName);
+    }
+}
+
+// The list read at a start is saved as it was read: a save after a start leaves the file in the
+// layout that the next start reads without writing it again.
+TEST_F (StoredInformationTest, SavesAfterAStartKeepTheLayoutThatTheNextStartReadsAsItIs)
+{
+    const auto file = folder / "Plivenna.settings";
+
+    {
+        Application app (folder.getFolder());
+        StoredInformation stored (app.properties, folder.getFolder());
+        std::vector<ScanReport::Change> changes { ScanReport::AddedPlugin { makeDescription (1, "VST3", "1.0") } };
+        stored.getPluginList().applyChanges (changes);
+        pumpMessages();
+        ASSERT_TRUE (stored.saveIfNeeded());
+    }
+
+    for (int start = 0; start < 2; ++start)
+    {
+        const auto saved = file.loadFileAsString();
+        Application app (folder.getFolder());
+        StoredInformation stored (app.properties, folder.getFolder());
+        EXPECT_EQ (file.loadFileAsString(), saved) << "start " << start;
+        EXPECT_EQ (stored.getPluginList().size(), 1);
+
+        stored.getSettings().setScanTimeoutMs (20000 + start * 1000);
+        pumpMessages();
+        ASSERT_TRUE (stored.saveIfNeeded());
+
+        const auto written = file.loadFileAsString();
+        EXPECT_EQ (Settings::checkFile (file), juce::String());
+        EXPECT_EQ (file.loadFileAsString(), written) << "start " << start;
     }
 }

@@ -140,7 +140,13 @@ TEST (FullDisk, EveryWriteLeavesThePreviousFileWholeAndSaysWhy)
     };
 
     const Case cases[] {
-        { "the start's rewrite of a settings file", settings, [&] { return Settings::checkFile (settings); } },
+        { "the start's rewrite of a settings file", settings, [&]
+          {
+              const auto checked = Settings::readCheckedFile (settings);
+              EXPECT_FALSE (checked.failed()) << "the values are read all the same";
+              EXPECT_GT (checked.values.size(), 0);
+              return checked.notWritten;
+          } },
         { "a delayed save of the settings", settings, [&] { return saveChangedValue (settings, true).message; } },
         { "the save at quit", settings, [&] { return saveChangedValue (settings, false).message; } },
         { "a kept copy of an unreadable list", disk / "Plivenna.pluginList.unreadable", [&]

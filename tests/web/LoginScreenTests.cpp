@@ -109,8 +109,8 @@ protected:
             return;
 
         properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
-        properties.getUserSettings()->setValue ("localDevelopmentAvailable", true);
         stored = std::make_unique<StoredInformation> (properties, folder.getFolder());
+        stored->getProperties().setValue ("localDevelopmentAvailable", true);
         stored->getSettings().setLocalDevelopment (true);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 

@@ -237,7 +237,7 @@ void MyZarvoApplication::initialise (const juce::String&)
     // Restored on a window that a window manager already frames, the frame around it may or
     // may not be known yet when JUCE takes it into account, and the window came back smaller
     // by the frame, or at its default place, from one start to the next.
-    mainWindow->restoreAndShow (appProperties->getUserSettings()->getValue (windowSettingsKey));
+    mainWindow->restoreAndShow (storedInformation->getProperties().getValue (windowSettingsKey));
 
     // Told once, over the window: what of the user's settings could not be read, and where it is kept.
     if (const auto notices = storedInformation->takeStartNotices(); ! notices.isEmpty())
@@ -326,7 +326,7 @@ void MyZarvoApplication::systemRequestedQuit()
 
     if (mainWindow != nullptr && appProperties != nullptr && storedInformation != nullptr)
     {
-        appProperties->getUserSettings()->setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
+        storedInformation->getProperties().setValue (windowSettingsKey, mainWindow->getWindowStateAsString());
         storedInformation->saveIfNeeded();
     }
 

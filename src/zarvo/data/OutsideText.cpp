@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <expat.h>
@@ -84,52 +85,149 @@ namespace
     /** JUCE's writer writes a control character as a character reference ("&#1;"), which
         XML 1.0, and so expat, refuses. Such references are read as references to code points
         of the last private-use plane (U+10FF00 plus the character), and those become the
-        control characters again in the tree. Text that holds such code points itself is left
-        as it is: its control references are then refused. */
+        control characters again in the tree. So that nothing else becomes one, each code point
+        U+10FF00 to U+10FF20 that the text itself holds (written, or as a reference) is marked
+        by U+10FF20 in front of it, and loses the mark again in the tree. Only where expat reads
+        references: not in CDATA sections, comments or processing instructions. */
     constexpr char mappedControlLead[] = "\xf4\x8f\xbc";
+    constexpr char mappedMark[] = "\xf4\x8f\xbc\xa0";
+    constexpr juce::int64 firstMapped = 0x10ff00, mark = 0x10ff20;
 
     bool isRefusedControl (juce::int64 code) noexcept
     {
         return code > 0 && code < 0x20 && code != '\t' && code != '\n' && code != '\r';
     }
 
+    /** The bytes of a code point U+10FF00 to U+10FF20 written as it is. */
+    bool isMappedOrMark (std::string_view text, size_t at) noexcept
+    {
+        return text.size() - at >= 4 && text.compare (at, 3, mappedControlLead) == 0
+            && (Byte) text[at + 3] >= 0x80 && (Byte) text[at + 3] <= 0xa0;
+    }
+
+    /** The code point of the character reference at `at` ("&#" already seen) and the position
+        after its ';'; nothing where there is no complete reference. */
+    std::optional<std::pair<juce::int64, size_t>> readReference (std::string_view text, size_t at)
+    {
+        auto position = at + 2;
+        const auto hex = position < text.size() && text[position] == 'x';
+        position += hex ? 1 : 0;
+        juce::int64 code = 0;
+        const auto digitsStart = position;
+
+        for (; position < text.size() && position - digitsStart < 8; ++position)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (Byte) text[position])
+                                   : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
+
+            if (digit < 0)
+                break;
+
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        if (position == digitsStart || position >= text.size() || text[position] != ';')
+            return std::nullopt;
+
+        return std::pair { code, position + 1 };
+    }
+
+    /** Goes through the text as expat reads it, calling `onReference (at, code, end)` for each
+        character reference where expat reads references and `onMapped (at)` for each code point
+        U+10FF00 to U+10FF20 written as it is where expat reports it as text. */
+    template <typename OnReference, typename OnMapped>
+    void forEachMappable (std::string_view text, OnReference&& onReference, OnMapped&& onMapped)
+    {
+        const auto skipTo = [&text] (size_t from, std::string_view end)
+        {
+            const auto found = text.find (end, from);
+            return found == std::string_view::npos ? text.size() : found + end.size();
+        };
+
+        for (size_t i = 0; i < text.size();)
+        {
+            if (text[i] != '<' && text[i] != '&' && text[i] != '\xf4')
+            {
+                ++i;
+            }
+            else if (text.compare (i, 9, "<![CDATA[") == 0)
+            {
+                const auto end = skipTo (i + 9, "]]>");
+
+                for (auto at = text.find (mappedControlLead, i + 9); at < end; at = text.find (mappedControlLead, at + 1))
+                    if (isMappedOrMark (text, at))
+                        onMapped (at);
+
+                i = end;
+            }
+            else if (text.compare (i, 4, "<!--") == 0)
+            {
+                i = skipTo (i + 4, "-->");
+            }
+            else if (text.compare (i, 2, "<?") == 0)
+            {
+                i = skipTo (i + 2, "?>");
+            }
+            else if (text.compare (i, 2, "&#") == 0)
+            {
+                if (const auto reference = readReference (text, i))
+                {
+                    onReference (i, reference->first, reference->second);
+                    i = reference->second;
+                }
+                else
+                {
+                    i += 2;
+                }
+            }
+            else
+            {
+                if (text[i] == '\xf4' && isMappedOrMark (text, i))
+                    onMapped (i);
+
+                ++i;
+            }
+        }
+    }
+
     std::optional<std::string> withControlReferencesMapped (std::string_view text)
     {
-        if (text.find ("&#") == std::string_view::npos || text.find (mappedControlLead) != std::string_view::npos)
+        if (text.find ("&#") == std::string_view::npos)
+            return std::nullopt;
+
+        bool hasControls = false;
+        forEachMappable (text, [&hasControls] (size_t, juce::int64 code, size_t) { hasControls = hasControls || isRefusedControl (code); },
+                         [] (size_t) {});
+
+        if (! hasControls)
             return std::nullopt;
 
         std::string mapped;
+        mapped.reserve (text.size() + text.size() / 16);
         size_t copied = 0;
 
-        for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
-        {
-            auto position = at + 2;
-            const auto hex = position < text.size() && text[position] == 'x';
-            position += hex ? 1 : 0;
-            juce::int64 code = 0;
-            const auto digitsStart = position;
-
-            for (; position < text.size() && position - digitsStart < 8; ++position)
-            {
-                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (Byte) text[position])
-                                       : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
-
-                if (digit < 0)
-                    break;
-
-                code = code * (hex ? 16 : 10) + digit;
-            }
-
-            if (position == digitsStart || position >= text.size() || text[position] != ';' || ! isRefusedControl (code))
-                continue;
-
-            mapped.append (text.substr (copied, at - copied));
-            mapped += "&#x10FF" + juce::String::toHexString ((int) code).paddedLeft ('0', 2).toStdString() + ";";
-            copied = position + 1;
-        }
-
-        if (copied == 0)
-            return std::nullopt;
+        forEachMappable (text,
+                         [&] (size_t at, juce::int64 code, size_t end)
+                         {
+                             if (isRefusedControl (code))
+                             {
+                                 mapped.append (text.substr (copied, at - copied));
+                                 mapped += "&#x10FF" + juce::String::toHexString ((int) code).paddedLeft ('0', 2).toStdString() + ";";
+                                 copied = end;
+                             }
+                             else if (code >= firstMapped && code <= mark)
+                             {
+                                 mapped.append (text.substr (copied, at - copied));
+                                 mapped += mappedMark;
+                                 copied = at;
+                             }
+                         },
+                         [&] (size_t at)
+                         {
+                             mapped.append (text.substr (copied, at - copied));
+                             mapped += mappedMark;
+                             copied = at;
+                         });
 
         mapped.append (text.substr (copied));
         return mapped;
@@ -223,10 +321,24 @@ namespace
             for (size_t i = 0; i < size; ++i)
             {
                 if (size - i >= 4 && std::memcmp (data + i, mappedControlLead, 3) == 0
-                    && (Byte) data[i + 3] >= 0x80 && (Byte) data[i + 3] < 0xa0)
+                    && (Byte) data[i + 3] >= 0x80 && (Byte) data[i + 3] <= 0xa0)
                 {
-                    restored.push_back ((char) ((Byte) data[i + 3] - 0x80));
-                    i += 3;
+                    // A mark keeps the code point after it as it is; any other is a control.
+                    if ((Byte) data[i + 3] != 0xa0)
+                    {
+                        restored.push_back ((char) ((Byte) data[i + 3] - 0x80));
+                        i += 3;
+                    }
+                    else if (size - i >= 8)
+                    {
+                        restored.append (data + i + 4, 4);
+                        i += 7;
+                    }
+                    else
+                    {
+                        restored.append (data + i, 4);
+                        i += 3;
+                    }
                 }
                 else
                 {

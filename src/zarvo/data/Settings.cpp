@@ -83,8 +83,9 @@ constexpr const char* scanPathVst3 = "lastPluginScanPath_VST3";
 constexpr const char* askToLeaveZarvoWebsite = "askToLeaveZarvoWebsite";
 } // namespace Keys
 
-Settings::Settings (juce::PropertiesFile& propertiesFile)
-    : properties (propertiesFile)
+Settings::Settings (juce::PropertiesFile& propertiesFile, const juce::File& settingsFile)
+    : properties (propertiesFile),
+      file (settingsFile != juce::File() ? settingsFile : propertiesFile.getFile())
 {
     properties.addChangeListener (this);
 }
@@ -102,31 +103,37 @@ void Settings::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 juce::File Settings::getSettingsFile() const
 {
-    return properties.getFile();
+    return file;
 }
 
-juce::String Settings::checkFile (const juce::File& file)
+namespace
 {
-    if (! file.existsAsFile())
-        return {};
+/** The values of a settings file's text as JUCE's properties file takes them from its
+    elements, or why the text is not read. */
+struct ReadValues
+{
+    juce::StringPairArray values { false };
 
-    const auto text = OutsideText::readFile (file, fileLimits.maxBytes);
+    /** The keys whose value is the text of an element, not of an attribute or a text. */
+    juce::StringArray keysOfElements;
 
-    if (text.failed())
-        return text.error;
+    juce::String error;
+};
 
-    const auto parsed = OutsideText::parseXml (text.text, fileLimits);
+ReadValues readValues (const juce::String& text)
+{
+    const auto parsed = OutsideText::parseXml (text, Settings::fileLimits);
 
     if (parsed.failed())
-        return parsed.error;
+        return { {}, {}, parsed.error };
 
     if (! parsed.element->hasTagName ("PROPERTIES"))
-        return "not a settings file (its element is <" + OutsideText::head (parsed.element->getTagName(), 100) + ">)";
+        return { {}, {}, "not a settings file (its element is <" + OutsideText::head (parsed.element->getTagName(), 100) + ">)" };
 
-    // The values as JUCE's properties file takes them from its elements. A value held as an
-    // element is JUCE's own text of that element; keys of another case are other keys.
-    juce::StringPairArray values (false);
-    juce::StringArray keysOfElements;
+    // A value held as an element is JUCE's own text of that element; keys of another case are
+    // other keys. A key named again takes its last value, as in JUCE's properties file, and
+    // is an element's text only when that last value is.
+    ReadValues read;
     const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
 
     for (auto* e : parsed.element->getChildWithTagNameIterator ("VALUE"))
@@ -137,44 +144,80 @@ juce::String Settings::checkFile (const juce::File& file)
             continue;
 
         // Each value is looked up among the others as it is set.
-        if (values.size() >= maxValues)
-            return "more than " + juce::String (maxValues) + " values";
+        if (read.values.size() >= Settings::maxValues)
+            return { {}, {}, "more than " + juce::String (Settings::maxValues) + " values" };
 
-        if (const auto* child = e->getFirstChildElement())
-        {
-            values.set (name, child->toString (format));
+        const auto* child = e->getFirstChildElement();
+        read.values.set (name, child != nullptr ? child->toString (format) : e->getStringAttribute ("val"));
+        read.keysOfElements.removeString (name);
 
-            if (! child->isTextElement())
-                keysOfElements.add (name);
-        }
-        else
-        {
-            values.set (name, e->getStringAttribute ("val"));
-        }
+        if (child != nullptr && ! child->isTextElement())
+            read.keysOfElements.add (name);
     }
 
-    // JUCE's properties file reads the file itself, with JUCE's parser, which must only ever
-    // see text that JUCE wrote: the values go back in the saver's layout, and the file is
-    // replaced when that text differs from it. A file the saver wrote stays as it is.
-    TextCollector written;
-    const auto result = SettingsSaver::writeXml (values, written,
-                                                 [&keysOfElements] (const juce::String& key, const juce::String&)
-                                                 { return key == Keys::pluginList && keysOfElements.contains (key); });
+    return read;
+}
 
-    if (result.failed())
-        return result.getErrorMessage();
+/** The values in the saver's layout. Only the plug-in list's element text goes out as it is:
+    it is JUCE's text of an element that was read as outside XML. */
+juce::Result writeValues (const ReadValues& read, TextCollector& written)
+{
+    return SettingsSaver::writeXml (read.values, written,
+                                    [&read] (const juce::String& key, const juce::String&)
+                                    { return key == Keys::pluginList && read.keysOfElements.contains (key); });
+}
+} // namespace
 
-    if (isCostlyForJuce (written.getText()))
-        return "holds a value too long to read";
+juce::String Settings::checkFile (const juce::File& file)
+{
+    return readCheckedFile (file).error;
+}
 
-    if (written.getText() == std::string_view (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8()))
+Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
         return {};
 
+    const auto text = OutsideText::readFile (file, fileLimits.maxBytes);
+
+    if (text.failed())
+        return { {}, text.error };
+
+    auto read = readValues (text.text);
+
+    if (read.error.isNotEmpty())
+        return { {}, read.error };
+
+    // JUCE's reader must only ever see text that JUCE wrote: the values go back in the saver's
+    // layout, and the file is replaced when that text differs from it. A file the saver wrote
+    // stays as it is.
+    TextCollector written;
+
+    if (const auto result = writeValues (read, written); result.failed())
+        return { {}, result.getErrorMessage() };
+
+    if (isCostlyForJuce (written.getText()))
+        return { {}, "holds a value too long to read" };
+
+    if (written.getText() == std::string_view (text.text.toRawUTF8(), text.text.getNumBytesAsUTF8()))
+        return { std::move (read.values), {}, std::move (read.keysOfElements) };
+
+    // What the program holds is what the new text gives, which is what JUCE and the next
+    // start read from it: a value that the layout writes as an element comes back as JUCE's
+    // text of it. That text, read again, must be written the same.
+    auto reread = readValues (written.toString());
+    TextCollector again;
+
+    if (reread.error.isNotEmpty() || writeValues (reread, again).failed() || again.getText() != written.getText())
+        return { {}, "cannot be written again in the settings' own form" };
+
+    // The values are sound: a file that cannot be written again is read all the same and left
+    // as it was, and the program goes on with what it read.
     if (const auto saved = UserFileWriter::replace (file, written.getText().data(), written.getText().size()); saved.failed())
-        return "it cannot be written again in the settings' own form: " + saved.getErrorMessage();
+        return { std::move (reread.values), {}, std::move (reread.keysOfElements), saved.getErrorMessage() };
 
     juce::Logger::writeToLog ("Settings: the settings file " + file.getFullPathName() + " is written again in its own form");
-    return {};
+    return { std::move (reread.values), {}, std::move (reread.keysOfElements) };
 }
 
 std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const

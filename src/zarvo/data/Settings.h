@@ -17,18 +17,38 @@ class Settings final : public juce::ChangeBroadcaster,
                        private juce::ChangeListener
 {
 public:
-    /** The file belongs to the application's properties and must outlive this object. */
-    explicit Settings (juce::PropertiesFile& properties);
+    /** The file belongs to the application's properties and must outlive this object. The
+        settings are kept in `settingsFile`; by default in the properties file's own file. */
+    explicit Settings (juce::PropertiesFile& properties, const juce::File& settingsFile = {});
     ~Settings() override;
 
     juce::File getSettingsFile() const;
 
-    /** Empty when JUCE's properties file may read this file; otherwise why not: it could not
-        be read whole. JUCE's reader trusts the file and never returns from some damaged or
-        hostile ones, so the file is read first, as outside XML within `fileLimits`, and a
-        readable one is written again from what was read, in the layout of the settings'
-        saver, unless it is in that layout already: JUCE's reader then sees only text that
-        JUCE's writer wrote. A missing file is fine. */
+    /** The values of a settings file as `readCheckedFile` leaves it, or why it is not read. */
+    struct CheckedFile
+    {
+        juce::StringPairArray values { false };
+        juce::String error;
+
+        /** The keys whose value is JUCE's single-line text of an element of the file. */
+        juce::StringArray keysOfElements;
+
+        /** Why a file read whole could not be written again in the saver's layout (a full
+            disk): its values are read all the same, and the file is left as it was. */
+        juce::String notWritten;
+
+        bool failed() const noexcept { return error.isNotEmpty(); }
+    };
+
+    /** Reads the settings file once, for the program to hold its values: JUCE's reader trusts
+        the file and never returns from some damaged or hostile ones, so the file is read as
+        outside XML within `fileLimits`, and a readable one is written again from what was
+        read, in the layout of the settings' saver, unless it is in that layout already. The
+        values are exactly those that JUCE's properties file reads from the file as it is then
+        left, and reading it again leaves it as it is. A missing file has no values. */
+    static CheckedFile readCheckedFile (const juce::File& file);
+
+    /** readCheckedFile's reason for not reading the file; empty when it is read. */
     static juce::String checkFile (const juce::File& file);
 
     /** The settings hold the plug-in list: far more than 100,000 plug-ins fit. */
@@ -111,6 +131,7 @@ private:
     void setMilliseconds (juce::StringRef key, const NumberRange& range, int value);
 
     juce::PropertiesFile& properties;
+    const juce::File file;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
 };

@@ -34,9 +34,10 @@ bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray
 } // namespace
 
 SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues,
-                              Snapshot takeSnapshotOfDeferredValues)
+                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile)
     : juce::Thread ("SettingsSaver"),
       properties (propertiesFile),
+      file (settingsFile != juce::File() ? settingsFile : propertiesFile.getFile()),
       delayMs (millisecondsBeforeSaving),
       writer (std::move (writeValues)),
       snapshot (std::move (takeSnapshotOfDeferredValues))
@@ -186,8 +187,6 @@ juce::Result SettingsSaver::save()
 
         values = properties.getAllProperties();
     }
-
-    const auto file = properties.getFile();
 
     if (file == juce::File())
         return juce::Result::fail ("the settings have no file");

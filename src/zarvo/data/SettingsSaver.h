@@ -44,9 +44,10 @@ public:
         snapshot, which must be quick, and leaves the costly work to the maker. */
     using Snapshot = std::function<TextMaker()>;
 
-    /** The properties file must outlive the saver. Starts the saver's thread. */
+    /** The properties file must outlive the saver. Starts the saver's thread. The values are
+        saved in `settingsFile`; by default in the properties file's own file. */
     SettingsSaver (juce::PropertiesFile& properties, int millisecondsBeforeSaving, Writer writer = xmlWriter ({}),
-                   Snapshot snapshot = {});
+                   Snapshot snapshot = {}, const juce::File& settingsFile = {});
 
     /** Waits for a save under way, then writes what is still unsaved. */
     ~SettingsSaver() override;
@@ -100,6 +101,7 @@ private:
     void applyPendingTexts();
 
     juce::PropertiesFile& properties;
+    const juce::File file;
     const int delayMs;
     const Writer writer;
     const Snapshot snapshot;

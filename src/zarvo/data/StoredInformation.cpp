@@ -34,16 +34,26 @@ juce::String describeIfNotAFile (const juce::File& file)
 }
 } // namespace
 
-StoredInformation::StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder)
-    : imageCache (dataFolder.getChildFile ("images")),
+StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder)
+    : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
+      properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement)),
+      imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
-      settings (openUserSettings (properties, startNotices)),
-      userSettings (*properties.getUserSettings()),
-      saver (*properties.getUserSettings(), millisecondsBeforeSaving,
+      settings (*properties, settingsFile),
+      saver (*properties, millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
-             [this] { return snapshotOfTheList(); })
+             [this] { return snapshotOfTheList(); }, settingsFile)
 {
+    // The list's text as read is JUCE's own text of its element, as the list writes it: the
+    // saves write it as it is instead of parsing it again, in the layout the next start's check
+    // keeps as it is.
+    if (listReadAsElement)
+    {
+        const std::scoped_lock lock (writtenListTextLock);
+        writtenListText = settings.getPluginListXmlText();
+    }
+
     readStoredList();
 
     if (auto xml = settings.getBrandListXml())
@@ -68,10 +78,10 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& properties, j
     brandList.addChangeListener (this);
 }
 
-juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProperties& properties,
-                                                           juce::StringArray& notices)
+std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const juce::PropertiesFile::Options& options,
+                                                                          juce::StringArray& notices, bool& listIsElementText)
 {
-    const auto file = properties.getStorageParameters().getDefaultFile();
+    const auto file = options.getDefaultFile();
 
     // A save that was killed leaves its temporary file; the settings file itself is still the
     // one before that save. A settings file that is a link is saved beside its target.
@@ -81,12 +91,13 @@ juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProp
         UnreadableFiles::removeStaleTemporaryFiles (target);
 
     // A folder, a pipe or the like is not read at all (reading a pipe would wait for good).
-    auto error = describeIfNotAFile (file);
+    Settings::CheckedFile checked;
+    checked.error = describeIfNotAFile (file);
 
-    if (error.isEmpty())
-        error = Settings::checkFile (file);
+    if (checked.error.isEmpty())
+        checked = Settings::readCheckedFile (file);
 
-    if (error.isNotEmpty())
+    if (const auto error = checked.error; error.isNotEmpty())
     {
         // Never overwritten: the program starts with fresh settings, and the user's file is
         // kept as it was for them to look at or mend.
@@ -113,7 +124,25 @@ juce::PropertiesFile& StoredInformation::openUserSettings (juce::ApplicationProp
         }
     }
 
-    return *properties.getUserSettings();
+    if (checked.notWritten.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName()
+                                  + " is read but not written again in its own form: " + checked.notWritten);
+        notices.add ("The settings file could not be written again in its own form: " + checked.notWritten
+                     + ". The program goes on with the settings it read; the file is left as it was.");
+    }
+
+    // Without a file of its own, JUCE's properties file reads nothing and never writes: the
+    // values are the check's, and the saver writes them.
+    auto properties = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+
+    if (! checked.failed())
+    {
+        properties->getAllProperties() = std::move (checked.values);
+        listIsElementText = checked.keysOfElements.contains (listKey);
+    }
+
+    return properties;
 }
 
 void StoredInformation::readStoredList()
@@ -192,7 +221,7 @@ StoredInformation::~StoredInformation()
         // JUCE's properties file would try once more when it ends, by rules of its own (over a
         // symbolic link, with the umask's modes): what could not be saved is dropped, as told.
         juce::Logger::writeToLog ("StoredInformation: the changes that could not be saved are dropped");
-        userSettings.setNeedsToBeSaved (false);
+        properties->setNeedsToBeSaved (false);
     }
 }
 

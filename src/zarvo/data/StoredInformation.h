@@ -9,6 +9,7 @@
 #include "zarvo/data/UpdateResult.h"
 #include "zarvo/data/WebImageCache.h"
 
+#include <memory>
 #include <mutex>
 
 namespace zarvo
@@ -22,18 +23,23 @@ namespace zarvo
 class StoredInformation final : private juce::ChangeListener
 {
 public:
-    /** The application's properties must outlive this object; the data folder holds the image
-        cache's folder "images". The user settings must not have been opened yet: a settings
-        file that cannot be read whole is first moved aside unchanged (UnreadableFiles), and
-        so is the text of a stored plug-in list that cannot be read; the temporary files of
-        saves that never finished are removed. Each of these is logged, and the first two are
-        in `takeStartNotices`. */
+    /** The application's storage parameters name the settings file; the data folder holds
+        the image cache's folder "images". The settings file is read once, here: a file that
+        cannot be read whole is first moved aside unchanged (UnreadableFiles), and so is the
+        text of a stored plug-in list that cannot be read; the temporary files of saves that
+        never finished are removed. Each of these is logged, and the first two are in
+        `takeStartNotices`. The settings are held in a property set of this object's own
+        (`getProperties`), which JUCE neither reads from the file nor writes: the application's
+        own property sets would read the whole file again, twice. */
     StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder);
     ~StoredInformation() override;
 
     Settings& getSettings() noexcept         { return settings; }
     PluginList& getPluginList() noexcept     { return pluginList; }
     BrandList& getBrandList() noexcept       { return brandList; }
+
+    /** The values of the settings file, as read at the start and changed since. */
+    juce::PropertiesFile& getProperties() noexcept  { return *properties; }
 
     /** What the user must be told about the start, once, when the window is up: a settings
         file or a stored list that could not be read, and where it is kept. Empty afterwards. */
@@ -64,7 +70,8 @@ public:
     static constexpr int millisecondsBeforeSaving = 5000;
 
 private:
-    static juce::PropertiesFile& openUserSettings (juce::ApplicationProperties& properties, juce::StringArray& notices);
+    static std::unique_ptr<juce::PropertiesFile> openUserSettings (const juce::PropertiesFile::Options& options,
+                                                                  juce::StringArray& notices, bool& listIsElementText);
     void readStoredList();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isWrittenListText (const juce::String& key, const juce::String& value);
@@ -73,11 +80,17 @@ private:
     /** First: filled while the settings are opened, before any other member is made. */
     juce::StringArray startNotices;
 
+    const juce::File settingsFile;
+
+    /** Whether the settings file held the list as an element, whose text the check gave in
+        JUCE's single-line form. */
+    bool listReadAsElement = false;
+    const std::unique_ptr<juce::PropertiesFile> properties;
+
     WebImageCache imageCache;
     PluginList pluginList;
     BrandList brandList;
     Settings settings;
-    juce::PropertiesFile& userSettings;
 
     /** The list's text as the list last wrote it: XML in JUCE's single-line form, which the
         saver need not parse again. Written and read on the saver's thread (and on the message

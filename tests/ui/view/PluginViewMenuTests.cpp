@@ -542,7 +542,7 @@ TEST_F (PluginViewMenuTest, LogAndSettingsFilesShowInTheFileManager)
 
     // The settings file exists once the settings have been saved.
     getSettings().setHttpTimeoutMs (60000);
-    ASSERT_TRUE (properties->saveIfNeeded());
+    ASSERT_TRUE (stored->saveIfNeeded());
     ASSERT_TRUE (getSettings().getSettingsFile().existsAsFile());
     ASSERT_TRUE (invokeMenuItem (shown.createOptionsMenu(), "Show Config File"));
     ASSERT_TRUE (runMessagesUntil ([&] { return launches.started.size() == 2; }));

@@ -1,0 +1,60 @@
+// The settings check's promise, for any file it accepts: the values it hands the program are
+// exactly those JUCE's properties file reads from the file as the check left it, and a second
+// check reads the same values and leaves the file as it is. Any difference traps.
+#include "FuzzSupport.h"
+
+#include "zarvo/data/Settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+void failWhen (bool failed, const char* what)
+{
+    if (! failed)
+        return;
+
+    std::fprintf (stderr, "settings_check: %s\n", what);
+    std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    zarvo::fuzz::silenceLog();
+
+    // No bytes would delete the file: a missing file has no values to compare.
+    if (size == 0)
+        return 0;
+
+    static const auto file = juce::File::createTempFile ("settings");
+    file.replaceWithData (data, size);
+
+    if (const auto checked = zarvo::Settings::readCheckedFile (file); ! checked.failed())
+    {
+        const auto left = bytesOf (file);
+
+        {
+            juce::PropertiesFile::Options options;
+            options.millisecondsBeforeSaving = -1;
+            juce::PropertiesFile properties (file, options);
+            failWhen (properties.getAllProperties() != checked.values, "JUCE reads other values than the check");
+        }
+
+        const auto again = zarvo::Settings::readCheckedFile (file);
+        failWhen (again.failed(), "a second check refuses the file");
+        failWhen (again.values != checked.values, "a second check reads other values");
+        failWhen (bytesOf (file) != left, "a second check changes the file");
+    }
+
+    file.deleteFile();
+    return 0;
+}
