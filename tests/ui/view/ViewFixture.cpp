@@ -22,7 +22,7 @@ void ViewTest::SetUp()
 
     scopedRecorder = std::make_unique<Launcher::ScopedStrategy> (recorder);
 
-    server = std::make_unique<ServerProcess> (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
+    server = std::make_unique<ServerProcess> (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UIVIEW_STANDIN_DATA });
     ASSERT_TRUE (server->isRunning());
 }
 

@@ -35,7 +35,7 @@ int countInk (const juce::Image& image)
 
 void writePicture (const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder (ZARVO_UILOOK_PICTURES);
+    const juce::File folder (ZARVO_UIWIDGETS_PICTURES);
     folder.createDirectory();
 
     const auto file = folder.getChildFile (name + ".png");
