@@ -230,7 +230,7 @@ void closeProgram (const XSession& x, PlivennaProcess& process, unsigned long wi
     if (window != 0)
         x.requestClose (window);
 
-    process.waitForExit (processWaitMs);
+    process.waitForExit (waitMs);
 }
 
 void figureStartup (int size, int runs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/PluginList.h"
 #include "zarvo/data/ProductEntry.h"
 
 namespace zarvo::test
@@ -68,6 +69,30 @@ inline PluginInformation makePlugin (int uniqueId, const juce::String& name, con
                          .version = version,
                          .descriptiveName = name,
                          .folder = "/nowhere/" });
+}
+
+/** The settings value of a stored list of these plug-ins, as the program writes it. */
+inline juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
+{
+    PluginList list;
+
+    for (const auto& plugin : plugins)
+        list.addOrUpdate (plugin);
+
+    list.setCurrentVersion();
+    return list.toXmlText();
+}
+
+/** The unique ids (in hex) of the products of a report's body, in the order reported. */
+inline juce::StringArray reportedUids (const juce::var& body)
+{
+    juce::StringArray uids;
+
+    if (const auto* products = body["products"].getArray())
+        for (const auto& product : *products)
+            uids.add (product["uid"].toString());
+
+    return uids;
 }
 
 } // namespace zarvo::test

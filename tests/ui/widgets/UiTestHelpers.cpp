@@ -5,16 +5,6 @@
 namespace zarvo::test
 {
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    return runMessagesUntil (condition, timeoutMs);
-}
-
-void pumpFor (int milliseconds)
-{
-    runMessagesFor (milliseconds);
-}
-
 int countInk (const juce::Image& image, juce::Rectangle<int> area)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
@@ -84,7 +74,7 @@ void UiTest::SetUp()
 void UiTest::TearDown()
 {
     // Components posted for later destruction go before the look and feel they use.
-    pumpFor (20);
+    runMessagesFor (20);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
 }
