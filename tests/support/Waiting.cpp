@@ -34,7 +34,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
 
-        juce::Thread::sleep (10);
+        juce::Thread::sleep (50);
     }
 
     return true;

@@ -22,8 +22,8 @@ bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = w
     has been posted. */
 void runMessagesFor (int milliseconds);
 
-/** Checks `condition` every few milliseconds, without running the message loop, until it
-    holds; false when `timeoutMs` passed first. */
+/** Checks `condition` every 50 ms, without running the message loop, until it holds; false
+    when `timeoutMs` passed first. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = waitMs);
 
 } // namespace zarvo::test
