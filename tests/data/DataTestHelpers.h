@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ChangeCounter.h"
+#include "support/PluginRecords.h"
 #include "support/Waiting.h"
 #include "zarvo/data/FileScanResult.h"
 

@@ -18,12 +18,6 @@ juce::String getRunningSystemName();
 */
 juce::String getWindowsVersion();
 
-/** Picks the version number out of the banner of the Windows "ver" command:
-    the text between the first "Version " and the next "]", or empty when there
-    is no such "]".
-*/
-juce::String parseWindowsVersion (const juce::String& verOutput);
-
 /** The machine identifier that the login sends as "legacyDeviceId": the unique
     device id of the JUCE version we build on, whose algorithm is the one later
     JUCE versions keep as their legacy unique id.
