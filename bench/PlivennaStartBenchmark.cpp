@@ -104,7 +104,7 @@ void startToDrawnWindow (benchmark::State& state)
                 residentMegabytes = readResidentMegabytes (entry.upToFirstOccurrenceOf (" ", false, false));
 
         x.requestClose (window);
-        process.waitForExit (test::processWaitMs);
+        process.waitForExit (test::waitMs);
         state.ResumeTiming();
     }
 

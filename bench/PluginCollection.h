@@ -3,6 +3,8 @@
 // Plug-in lists of realistic variety for the benchmarks of the plug-in table.
 
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/PluginListText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -84,5 +86,18 @@ public:
 private:
     juce::Random random;
 };
+
+/** Appends `count` plug-ins of the maker, numbered from `first`, to the list as it reads a
+    stored list (one change message). */
+inline void addToList (PluginList& list, CollectionMaker& maker, int count, int first = 1)
+{
+    std::vector<PluginInformation> plugins;
+    plugins.reserve (static_cast<size_t> (count));
+
+    for (int i = 0; i < count; ++i)
+        plugins.push_back (maker.make (first + i));
+
+    list.fromXmlText (PluginListText::write (plugins));
+}
 
 } // namespace zarvo::bench

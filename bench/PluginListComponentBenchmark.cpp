@@ -28,8 +28,7 @@ struct Fixture
 
         CollectionMaker maker (size);
 
-        for (int i = 0; i < size; ++i)
-            stored->getPluginList().addOrUpdate (maker.make (i + 1));
+        addToList (stored->getPluginList(), maker, size);
 
         component = std::make_unique<PluginListComponent> (*stored);
         component->setSize (1400, 900);

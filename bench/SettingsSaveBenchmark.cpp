@@ -35,8 +35,7 @@ struct TemporarySettings
 
         bench::CollectionMaker maker (7);
 
-        for (int i = 0; i < size; ++i)
-            list.addOrUpdate (maker.make (i + 1));
+        bench::addToList (list, maker, size);
 
         list.setCurrentVersion();
         file->setValue ("pluginList", list.toXmlText());

@@ -43,8 +43,7 @@ struct Fixture
     {
         CollectionMaker maker (size);
 
-        for (int i = 0; i < size; ++i)
-            list.addOrUpdate (maker.make (i + 1));
+        addToList (list, maker, size);
 
         model = std::make_unique<PluginTableModel> (owner, &list, nullptr);
         owner.table.setModel (model.get());

@@ -50,7 +50,8 @@ def folder_of(path: Path, src: Path) -> str:
 def main() -> int:
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     verbose = "--verbose" in sys.argv
-    root = Path(args[0]) if args else Path(__file__).resolve().parent.parent
+    # Resolved, because the includes found are compared with it as resolved paths.
+    root = Path(args[0]).resolve() if args else Path(__file__).resolve().parent.parent
     src = root / "src"
 
     files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))

@@ -114,8 +114,7 @@ void writeStoredList (const juce::File& dataFolder, int size, const juce::String
         StoredInformation stored (properties, dataFolder);
         bench::CollectionMaker maker (size);
 
-        for (int i = 0; i < size; ++i)
-            stored.getPluginList().addOrUpdate (maker.make (i + 1));
+        bench::addToList (stored.getPluginList(), maker, size);
 
         stored.getPluginList().setCurrentVersion();
         stored.getSettings().setPluginListXmlText (stored.getPluginList().toXmlText());
@@ -230,7 +229,7 @@ void closeProgram (const XSession& x, PlivennaProcess& process, unsigned long wi
     if (window != 0)
         x.requestClose (window);
 
-    process.waitForExit (processWaitMs);
+    process.waitForExit (waitMs);
 }
 
 void figureStartup (int size, int runs)
@@ -657,12 +656,8 @@ void figureStallInUse (int size)
         bench::CollectionMaker maker (size + 1);
         auto& list = fixture.stored->getPluginList();
 
-        for (int i = 0; i < 100; ++i)
-            list.addOrUpdate (maker.make (size + 1 + i));
-
-        // One change message for them all, as a scan's changes send: without it the table
-        // would only notice them at the sync answer's message, and that phase would pay for this.
-        list.sendChangeMessage();
+        // One change message for them all, as a scan's changes send.
+        bench::addToList (list, maker, 100, size + 1);
     }, 1500);
 
     watch.setPhase ("sync answer applied");

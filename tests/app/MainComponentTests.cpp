@@ -6,6 +6,7 @@
 #include "support/ServerProcess.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedLocalRoot.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
 #include "support/WindowTest.h"
@@ -22,21 +23,6 @@ using namespace zarvo::test;
 
 namespace
 {
-/** Points the local development root at a test server while it lives. */
-class ScopedLocalRoot final
-{
-public:
-    explicit ScopedLocalRoot (const juce::String& root) : previous (MyZarvoApi::getLocalDevelopmentRoot())
-    {
-        MyZarvoApi::setLocalDevelopmentRoot (root);
-    }
-
-    ~ScopedLocalRoot()  { MyZarvoApi::setLocalDevelopmentRoot (previous); }
-
-private:
-    juce::String previous;
-};
-
 /** A view that notes whether the web client still existed when it went. */
 struct RecordingView final : public juce::Component
 {

@@ -5,7 +5,7 @@
 #include "ProgramUnderTest.h"
 #include "WindowManager.h"
 
-#include "zarvo/data/PluginList.h"
+#include "support/PluginRecords.h"
 
 #include <iostream>
 
@@ -14,31 +14,6 @@ using namespace zarvo::test;
 
 namespace
 {
-PluginInformation makePlugin (int uniqueId, const juce::String& name)
-{
-    juce::PluginDescription description;
-    description.name = name;
-    description.descriptiveName = name;
-    description.manufacturerName = "Acme Audio";
-    description.version = "1.0";
-    description.pluginFormatName = "VST3";
-    description.category = "Fx";
-    description.uniqueId = uniqueId;
-    description.fileOrIdentifier = "/nowhere/" + name + ".vst3";
-    return PluginInformation (description);
-}
-
-juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
-{
-    PluginList list;
-
-    for (const auto& plugin : plugins)
-        list.addOrUpdate (plugin);
-
-    list.setCurrentVersion();
-    return list.toXmlText();
-}
-
 /** What a user clicks after resting, and what the click must show. */
 struct RestingClick
 {
@@ -117,8 +92,9 @@ TEST_F (PlivennaClicks, EveryClickAfterThePointerRestedArrives)
     ASSERT_TRUE (windowManager.isRunning()) << windowManager.getFailure();
 
     auto values = PlivennaHome::localDevelopmentSettings();
-    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb"), makePlugin (0x41635632, "Tape Echo"),
-                                                makePlugin (0x41635633, "Punch Comp") }));
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.0"),
+                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "1.0"),
+                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "1.0") }));
     home.writeSettings (values);
 
     const auto process = start ({ "--delay", "page=" + juce::String (pageDelaySeconds) });

@@ -22,22 +22,6 @@ extern char** environ;
 namespace zarvo::test
 {
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (50);
-    }
-
-    return true;
-}
-
-//==============================================================================
 PlivennaHome::PlivennaHome()
 {
     getDataFolder().createDirectory();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -112,11 +113,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PlivennaProcess)
 };
-
-/** Long enough for a loaded machine: reached only when something is wrong. */
-constexpr int processWaitMs = 90000;
-
-/** Polls `condition` every 50 ms until it holds; false after `timeoutMs`. */
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = processWaitMs);
 
 } // namespace zarvo::test

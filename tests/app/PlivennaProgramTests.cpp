@@ -111,7 +111,7 @@ protected:
     std::optional<int> close (PlivennaProcess& process, unsigned long window)
     {
         x.requestClose (window);
-        return process.waitForExit (processWaitMs);
+        return process.waitForExit (waitMs);
     }
 
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
@@ -241,7 +241,7 @@ TEST_F (PlivennaProgram, ASecondStartOnTheSameSettingsIsRefused)
     // The running program answers it (under a window manager, its window comes to the front:
     // see PlivennaUnderWindowManager), and it ends.
     PlivennaProcess second (home, PlivennaProcess::WebService::none);
-    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (0));
+    EXPECT_EQ (second.waitForExit (waitMs), std::optional<int> (0));
     EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
 
     // Another settings folder is another program's business.

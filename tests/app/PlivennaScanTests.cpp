@@ -396,7 +396,7 @@ TEST_P (PlivennaQuitSignal, StoresTheWindowAndTheListNotYetWrittenAndEndsEveryth
     ASSERT_TRUE (pid.isNotEmpty()) << home.findProcessesOfThisHome().joinIntoString (", ");
     ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), GetParam().signal), 0);
 
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_EQ (home.findProcessesOfThisHome(), juce::StringArray());
 
     const auto settings = home.readSettings();

@@ -37,18 +37,6 @@ juce::String decodeBase64 (const juce::String& text)
     return juce::Base64::convertFromBase64 (decoded, text) ? decoded.toString() : juce::String();
 }
 
-/** The settings value of a stored list of these plug-ins, as the program writes it. */
-juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
-{
-    PluginList list;
-
-    for (const auto& plugin : plugins)
-        list.addOrUpdate (plugin);
-
-    list.setCurrentVersion();
-    return list.toXmlText();
-}
-
 /** The statuses of the plug-ins of a stored list, by unique id. */
 std::map<int, ProductEntry::Status> readStatuses (const juce::PropertiesFile& settings)
 {
@@ -379,7 +367,7 @@ TEST_F (PlivennaWeb, AnAcceptedUpdateIsDownloadedNotRunAndTheProgramQuitsAsAUser
     ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
 
     // The program quits by itself once the file is there.
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
 
     const auto downloaded = downloadsFolder.getChildFile (installerName);
     EXPECT_EQ (downloaded.loadFileAsString(), installer);
@@ -484,7 +472,7 @@ TEST_F (PlivennaWeb, WithoutADownloadsFolderTheUpdateLandsInTheHome)
     EXPECT_TRUE (ComponentQuery::getTexts (chooser).joinIntoString ("|").contains (home.getHome().getFullPathName())) << driver->describe();
     ASSERT_TRUE (driver->click (ComponentQuery::withText ("Open").ofType ("TextButton"))) << driver->describe();
 
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_EQ (home.getHome().getChildFile (installerName).loadFileAsString(), installer);
     EXPECT_FALSE (home.getHome().getChildFile ("Downloads").exists());
 }
@@ -503,7 +491,7 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     juce::Thread::sleep (1000);
     x.requestClose (window);
 
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
     EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
 }
@@ -629,7 +617,7 @@ TEST_F (PlivennaWeb, QuitDuringASyncEndsWithoutWaitingForTheCall)
 
     // Well before the answer would come: the call is left to end with the process.
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the program waited for the call";
 
     EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());

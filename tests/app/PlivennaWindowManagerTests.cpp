@@ -78,7 +78,7 @@ protected:
         juce::Thread::sleep (50);
         x.moveMouse (centre);
         x.moveMouse (centre.translated (1, 0));
-        return process.waitForExit (processWaitMs);
+        return process.waitForExit (waitMs);
     }
 
     juce::String describe (unsigned long window) const
@@ -220,7 +220,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondStartBringsTheRunningWindowToTheFront
         << x.describePointer();
 
     PlivennaProcess second (home, PlivennaProcess::WebService::none);
-    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (0)) << second.getStandardError();
+    EXPECT_EQ (second.waitForExit (waitMs), std::optional<int> (0)) << second.getStandardError();
     EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
 
     EXPECT_TRUE (waitUntil ([&] { return windowManager->getActiveWindow() == window && x.getInnermostWindowAt (centre) == window; }, 20000))
@@ -247,7 +247,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondStartThatGetsNoAnswerSaysSoInAMessage
     // Still there until the user has read it.
     EXPECT_FALSE (second.waitForExit (1000).has_value());
     ASSERT_TRUE (driver.click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver.describe();
-    EXPECT_EQ (second.waitForExit (processWaitMs), std::optional<int> (1)) << second.getStandardError() << driver.describe();
+    EXPECT_EQ (second.waitForExit (waitMs), std::optional<int> (1)) << second.getStandardError() << driver.describe();
     EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
 }
 

@@ -86,7 +86,7 @@ unsigned long ProgramUnderTest::startAndLogIn (PlivennaProcess& process, const j
 std::optional<int> ProgramUnderTest::close (PlivennaProcess& process, unsigned long window)
 {
     x.requestClose (window);
-    return process.waitForExit (processWaitMs);
+    return process.waitForExit (waitMs);
 }
 
 juce::String ProgramUnderTest::getWindowTitle()

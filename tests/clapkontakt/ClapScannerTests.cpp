@@ -3,6 +3,7 @@
 
 #include "ClapFixtures.h"
 #include "support/LogCapture.h"
+#include "support/PluginRecords.h"
 #include "support/TemporaryFolder.h"
 #include "support/WithoutAccessOverride.h"
 
@@ -317,9 +318,7 @@ TEST (ClapScanner, AFolderThatCannotBeListedIsAnErrorAndKeepsThePluginsListedFro
         return zarvo::PluginInformation (description);
     };
 
-    list.addOrUpdate (entry (hidden, 11));
-    list.addOrUpdate (entry (hiddenBelow, 12));
-    list.addOrUpdate (entry (root.getChildFile ("Gone.clap"), 13));
+    zarvo::test::addStored (list, { entry (hidden, 11), entry (hiddenBelow, 12), entry (root.getChildFile ("Gone.clap"), 13) });
 
     const zarvo::ScanReport report (list, std::span<const ScanResult> (&result, 1));
     juce::StringArray removed;

@@ -36,6 +36,8 @@ TEST (BoundedStreamReader, ReadsNoFurtherThanTheLimit)
         EXPECT_LE (read.bytes.size(), c.maxBytes) << c.name;
 
         if (! c.tooLarge)
+        {
             EXPECT_EQ (read.bytes, c.expected) << c.name;
+        }
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "support/ChangeCounter.h"
+#include "support/PluginRecords.h"
+#include "support/Waiting.h"
 #include "zarvo/data/FileScanResult.h"
 
 #include <juce_events/juce_events.h>
@@ -15,23 +17,6 @@ namespace zarvo::test
 inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (10);
-    }
-
-    return true;
 }
 
 inline void setTimeZone (const char* zone)

@@ -87,7 +87,9 @@ TEST (OutsideText, XmlThatJuceCannotReadSafelyIsRefused)
         EXPECT_TRUE (parsed.error.isNotEmpty()) << c.name;
 
         if (parsed.refused)
+        {
             EXPECT_EQ (parsed.error, juce::String::fromUTF8 (c.refusal)) << c.name;
+        }
     }
 }
 

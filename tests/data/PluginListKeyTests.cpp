@@ -31,7 +31,7 @@ protected:
         takeChanges();
     }
 
-    void add (const juce::PluginDescription& d)  { list.addOrUpdate (PluginInformation (d)); }
+    void add (const juce::PluginDescription& d)  { addScanned (list, { d }); }
 
     int takeChanges()
     {
@@ -180,10 +180,10 @@ TEST_F (PluginListKeyTest, RevisionMovesWithEveryChangeOfTheEntries)
         std::function<void (PluginList&)> change;
         bool moves;
     } cases[] = {
-        { "addOrUpdate new",     [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (50, "VST3", "1.0"))); }, true },
-        { "addOrUpdate known",   [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (1, "VST3", "2.0"))); },  true },
-        { "removePlugin",        [] (PluginList& l) { l.removePlugin (makeDescription (2, "CLAP", "1.0")); },                      true },
-        { "removePlugin absent", [] (PluginList& l) { l.removePlugin (makeDescription (2, "VST3", "1.0")); },                      false },
+        { "scan adds",           [] (PluginList& l) { addScanned (l, { makeDescription (50, "VST3", "1.0") }); },                  true },
+        { "scan updates",        [] (PluginList& l) { addScanned (l, { makeDescription (1, "VST3", "2.0") }); },                   true },
+        { "remove by key",       [] (PluginList& l) { l.remove (PluginKey::of (makeDescription (2, "CLAP", "1.0"))); },           true },
+        { "remove absent key",   [] (PluginList& l) { l.remove (PluginKey::of (makeDescription (2, "VST3", "1.0"))); },           false },
         { "remove by id",        [] (PluginList& l) { l.remove (1); },                                                             true },
         { "clear",               [] (PluginList& l) { l.clear(); },                                                                true },
         { "applyProductEntries", [] (PluginList& l) { ProductEntry e; e.uid = 3; l.applyProductEntries (std::vector { e }); },     true },

@@ -23,7 +23,7 @@ protected:
         return std::exchange (changes.count, 0);
     }
 
-    void add (const juce::PluginDescription& d)  { list.addOrUpdate (PluginInformation (d)); }
+    void add (const juce::PluginDescription& d)  { addScanned (list, { d }); }
 
     std::vector<juce::String> idsAndFormats() const
     {
@@ -39,7 +39,7 @@ std::unique_ptr<juce::XmlElement> listXml (const juce::String& versionAttribute,
 {
     PluginList source;
     for (int i = 0; i < numChildren; ++i)
-        source.addOrUpdate (PluginInformation (makeDescription (i + 1, "VST3", "1.0")));
+        addScanned (source, { makeDescription (i + 1, "VST3", "1.0") });
 
     auto xml = source.toXml();
     xml->removeAttribute ("version");
@@ -106,7 +106,7 @@ TEST_F (PluginListTest, XmlKeepsOrderAndSkipsOtherChildren)
         EXPECT_EQ (again.getPluginAt (i).getDescription().name, list.getPluginAt (i).getDescription().name);
 }
 
-TEST_F (PluginListTest, AddOrUpdateAndRemoval)
+TEST_F (PluginListTest, AScanAddsOrUpdatesByIdAndFormatAndAKeyRemoves)
 {
     add (makeDescription (5, "VST3", "1.0"));
     add (makeDescription (5, "CLAP", "1.0"));
@@ -130,9 +130,9 @@ TEST_F (PluginListTest, AddOrUpdateAndRemoval)
     EXPECT_EQ (list.getPluginAt (0).getProductEntry().pdbVersion, "1.0");
     takeChanges();
 
-    list.removePlugin (makeDescription (5, "CLAP", "9"));
+    list.remove (PluginKey::of (makeDescription (5, "CLAP", "9")));
     EXPECT_EQ (idsAndFormats(), (std::vector<juce::String> { "5VST3:1.1" }));
-    EXPECT_EQ (takeChanges(), 0);
+    EXPECT_EQ (takeChanges(), 1);
 
     add (makeDescription (5, "CLAP", "1.0"));
     list.remove (5);
@@ -229,7 +229,7 @@ TEST_F (PluginListTest, ApplyChangesActsInOrder)
     EXPECT_EQ (takeChanges(), 1);
 }
 
-TEST_F (PluginListTest, ApplyChangesEqualsAddOrUpdateAndRemovePluginInTurn)
+TEST_F (PluginListTest, ApplyChangesEqualsEachChangeAppliedInTurn)
 {
     // A hand-edited or merged file can hold one id and format twice; the batch path must treat
     // such entries exactly as the single-step operations do.
@@ -258,14 +258,7 @@ TEST_F (PluginListTest, ApplyChangesEqualsAddOrUpdateAndRemovePluginInTurn)
     batched.applyChanges (changes);
 
     for (const auto& change : changes)
-    {
-        if (const auto* gone = std::get_if<ScanReport::RemovedPlugin> (&change))
-            stepwise.removePlugin (gone->description);
-        else if (const auto* added = std::get_if<ScanReport::AddedPlugin> (&change))
-            stepwise.addOrUpdate (PluginInformation (added->description));
-        else
-            stepwise.addOrUpdate (PluginInformation (std::get<ScanReport::UpdatedPlugin> (change).description));
-    }
+        stepwise.applyChanges (std::span (&change, 1));
 
     const auto picture = [] (const PluginList& l)
     {
@@ -303,8 +296,8 @@ TEST_F (PluginListTest, ASnapshotKeepsTheEntriesItWasTakenOfWhateverChangesNext)
         { "removed by id", [] (PluginList& l) { l.remove (3); } },
         { "removed by keys", [] (PluginList& l) { const PluginKey keys[] { PluginKey::of (makeDescription (1, "VST3", "1.0")) }; l.remove (keys); } },
         { "cleared", [] (PluginList& l) { l.clear(); } },
-        { "added", [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (9, "CLAP", "1.0"))); } },
-        { "updated", [] (PluginList& l) { l.addOrUpdate (PluginInformation (makeDescription (1, "VST3", "2.0"))); } },
+        { "added", [] (PluginList& l) { addScanned (l, { makeDescription (9, "CLAP", "1.0") }); } },
+        { "updated", [] (PluginList& l) { addScanned (l, { makeDescription (1, "VST3", "2.0") }); } },
         { "scan changes", [] (PluginList& l)
           {
               const std::vector<ScanReport::Change> scan { ScanReport::AddedPlugin { makeDescription (7, "VST3", "1.0") },
@@ -312,7 +305,7 @@ TEST_F (PluginListTest, ASnapshotKeepsTheEntriesItWasTakenOfWhateverChangesNext)
               l.applyChanges (scan);
           } },
         { "sync answer", [&answer] (PluginList& l) { l.applyProductEntries (std::span (&answer, 1)); } },
-        { "read from text", [] (PluginList& l) { PluginList other; other.addOrUpdate (PluginInformation (makeDescription (5, "VST3", "1.0")));
+        { "read from text", [] (PluginList& l) { PluginList other; addScanned (other, { makeDescription (5, "VST3", "1.0") });
                                                  l.fromXmlText (other.toXmlText()); } },
     };
 
@@ -321,7 +314,7 @@ TEST_F (PluginListTest, ASnapshotKeepsTheEntriesItWasTakenOfWhateverChangesNext)
         PluginList subject;
 
         for (int uid = 1; uid <= 3; ++uid)
-            subject.addOrUpdate (PluginInformation (makeDescription (uid, "VST3", "1.0")));
+            addScanned (subject, { makeDescription (uid, "VST3", "1.0") });
 
         const auto textBefore = subject.toXmlText();
         const auto snapshot = subject.getSnapshot();

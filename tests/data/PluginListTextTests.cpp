@@ -46,6 +46,8 @@ PluginList& fillVariedList (PluginList& list)
           ProductEntry::Status::ignore, {} },
     };
 
+    std::vector<PluginInformation> plugins;
+
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         const auto& c = cases[i];
@@ -81,13 +83,10 @@ PluginList& fillVariedList (PluginList& list)
         plugin.setLastSyncedTime (c.synced);
         plugin.setExcludedFromSync (i % 2 == 0);
         plugin.setHidden (i % 3 == 0);
-        list.addOrUpdate (plugin);
+        plugins.push_back (plugin);
     }
 
-    // addOrUpdate keeps only descriptions; the rest goes in through a stored form.
-    auto xml = list.toXml();
-    list.clear();
-    list.fromXml (*xml);
+    addStored (list, plugins);
     return list;
 }
 
@@ -262,8 +261,8 @@ TEST_F (PluginListTextTest, AppendsToAListThatHasEntries)
     fillVariedList (source);
 
     PluginList fast, tree;
-    fast.addOrUpdate (PluginInformation (makeDescription (99, "VST3", "9")));
-    tree.addOrUpdate (PluginInformation (makeDescription (99, "VST3", "9")));
+    addScanned (fast, { makeDescription (99, "VST3", "9") });
+    addScanned (tree, { makeDescription (99, "VST3", "9") });
 
     ASSERT_TRUE (fast.fromXmlText (source.toXmlText()));
     ASSERT_TRUE (tree.fromXml (*source.toXml()));

@@ -45,7 +45,7 @@ class ScanReportTest : public ::testing::Test
 protected:
     PluginList list;
 
-    void add (const juce::PluginDescription& d) { list.addOrUpdate (PluginInformation (d)); }
+    void add (const juce::PluginDescription& d) { addScanned (list, { d }); }
 };
 } // namespace
 

@@ -91,8 +91,8 @@ TEST_F (SettingsFileReading, FilesThatCannotBeReadWholeAreUnreadable)
 TEST_F (SettingsFileReading, JuceReadsOnlyTheSaversTextOfTheSameValues)
 {
     PluginList list;
-    list.addOrUpdate (PluginInformation (makeDescription (1, "VST3", "1.0", {}, juce::String::fromUTF8 ("N\x01me \xe2\x82\xac <&>"))));
-    list.addOrUpdate (PluginInformation (makeDescription (2, "CLAP", "2.0")));
+    addScanned (list, { makeDescription (1, "VST3", "1.0", {}, juce::String::fromUTF8 ("N\x01me \xe2\x82\xac <&>")),
+                        makeDescription (2, "CLAP", "2.0") });
 
     juce::StringPairArray values;
     values.set ("pluginList", list.toXmlText());

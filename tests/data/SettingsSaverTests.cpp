@@ -61,7 +61,7 @@ protected:
 /** The file gets written once the delay has run out, and the saver is idle again. */
 bool waitForSaved (juce::PropertiesFile& file, SettingsSaver& saver)
 {
-    const auto saved = pumpUntil ([&] { return ! file.needsToBeSaved(); });
+    const auto saved = runMessagesUntil ([&] { return ! file.needsToBeSaved(); });
     return saved && saver.saveIfNeeded();
 }
 } // namespace
@@ -457,7 +457,7 @@ TEST_F (SettingsSaverTest, DeferredValuesAreMadeIntoTextOnlyWhenTheSaveIsDue)
         switch (saveBy)
         {
             case SaveBy::delay:
-                ASSERT_TRUE (pumpUntil ([&] { return readByJuce (path)["pluginList"] == listText (50); }));
+                ASSERT_TRUE (runMessagesUntil ([&] { return readByJuce (path)["pluginList"] == listText (50); }));
                 ASSERT_TRUE (saver->saveIfNeeded());
                 break;
             case SaveBy::quitSave:
@@ -551,7 +551,7 @@ TEST_F (SettingsSaverTest, AListChangeReachesTheFileOnlyAfterTheDelay)
         // Saved by the saver's thread once the delay has run out, with nothing else asking.
         const auto changedList = stored.getPluginList().toXmlText();
         ASSERT_NE (changedList, savedList);
-        ASSERT_TRUE (pumpUntil ([&] { return readByJuce (settingsFile)["pluginList"] == changedList; },
+        ASSERT_TRUE (runMessagesUntil ([&] { return readByJuce (settingsFile)["pluginList"] == changedList; },
                                 StoredInformation::millisecondsBeforeSaving + 20000));
         EXPECT_EQ (stored.getProperties().getValue ("pluginList"), changedList);
         EXPECT_FALSE (stored.getProperties().needsToBeSaved());

@@ -71,7 +71,7 @@ protected:
             description.fileOrIdentifier = "/plugins/Synth" + juce::String (i) + ".vst3";
             description.uniqueId = i;
             description.version = "1.0";
-            list.addOrUpdate (PluginInformation (description));
+            addScanned (list, { description });
         }
 
         {

@@ -56,7 +56,7 @@ TEST_F (WebImageCacheTest, DownloadsOnceThenServesTheImage)
     EXPECT_FALSE (cache->getImage (url).isValid());
     EXPECT_FALSE (cache->getImage (url).isValid());
 
-    ASSERT_TRUE (pumpUntil ([&] { return callbacks.load() > 0; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return callbacks.load() > 0; }));
     const auto image = cache->getImage (url);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 5);
@@ -68,7 +68,7 @@ TEST_F (WebImageCacheTest, DownloadsOnceThenServesTheImage)
     callbacks = 0;
     cache = makeCache();
     EXPECT_FALSE (cache->getImage (url).isValid());
-    ASSERT_TRUE (pumpUntil ([&] { return callbacks.load() > 0; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return callbacks.load() > 0; }));
     EXPECT_TRUE (cache->getImage (url).isValid());
     EXPECT_EQ (server.getRequestCount ("/logo.png"), 1);
     pumpMessages (100);
@@ -129,8 +129,8 @@ TEST_F (WebImageCacheTest, UndecodableAnswersAreDropped)
     cache->getImage (missing);
     cache->getImage (good);
 
-    ASSERT_TRUE (pumpUntil ([&] { return cache->getImage (good).isValid(); }));
-    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount ("/page") == 1 && server.getRequestCount ("/missing.png") == 1; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return cache->getImage (good).isValid(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return server.getRequestCount ("/page") == 1 && server.getRequestCount ("/missing.png") == 1; }));
     pumpMessages (300);
     EXPECT_FALSE (cache->getImage (notAnImage).isValid());
     EXPECT_FALSE (cache->getImage (missing).isValid());
@@ -145,7 +145,7 @@ TEST_F (WebImageCacheTest, QuitsWhileADownloadIsStillConnecting)
     cache->getImage (juce::URL (silentServer.getRoot() + "/never.png"));
     cache->getImage (juce::URL (silentServer.getRoot() + "/never2.png"));
 
-    ASSERT_TRUE (pumpUntil ([&] { return silentServer.getConnectionCount() >= 2; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return silentServer.getConnectionCount() >= 2; }));
 
     const auto start = juce::Time::getMillisecondCounter();
     cache.reset();
@@ -207,6 +207,6 @@ TEST_F (WebImageCacheTest, BrandLogos)
     const auto pending = brands.getBrandLogo (2);
     ASSERT_TRUE (pending.has_value());
     EXPECT_FALSE (pending->isValid());
-    ASSERT_TRUE (pumpUntil ([&] { return callbacks.load() > 0; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return callbacks.load() > 0; }));
     EXPECT_EQ (brands.getBrandLogoByName ("Fancy")->getWidth(), 4);
 }

@@ -1,6 +1,7 @@
 #include "zarvo/system/ChildProcessRunner.h"
 #include "zarvo/scanner/ScannerChildAnswer.h"
 #include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace
 {
 using zarvo::ChildProcessRunner;
+using zarvo::test::waitUntil;
 
 const juce::String helper { ZARVO_TEST_CHILD };
 
@@ -36,21 +38,6 @@ bool isProcessAlive (pid_t pid)
 
     const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
     return state != "Z" && state != "X";
-}
-
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (5);
-    }
-
-    return true;
 }
 
 pid_t readPid (const juce::File& file)

@@ -231,8 +231,8 @@ TEST_F (EndToEndTest, EveryFormatCompletesWithGoodPluginsFoundAndBadFilesAsError
     makeQueue (2500);
     queue->queueAllScans();
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! batches.empty(); }));
-    test::pumpMessagesFor (200);
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return ! batches.empty(); }));
+    test::runMessagesFor (200);
     ASSERT_EQ (batches.size(), 1u);
     ASSERT_EQ (batches[0].size(), 3u);
 
@@ -279,7 +279,7 @@ TEST_F (EndToEndTest, QuickPluginsBesideHangingOnesAllScan)
     makeQueue (3000);
     queue->queueScan (Type::VST3, {});
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! batches.empty(); }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return ! batches.empty(); }));
     const auto& vst3 = batches[0][0];
     ASSERT_EQ (vst3.fileResults.size(), 15u);
 
@@ -303,13 +303,13 @@ TEST_F (EndToEndTest, CancelMidScanReturnsPromptlyAndLeavesNoScannerProgram)
     queue->queueScan (Type::VST3, {});
 
     const auto rootPath = root.getFolder().getFullPathName();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! test::findProcessesMentioning (rootPath).empty(); }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return ! test::findProcessesMentioning (rootPath).empty(); }));
     ASSERT_EQ (queue->getCurrentScan(), Type::VST3);
 
     const auto cancelledAt = juce::Time::getMillisecondCounterHiRes();
     queue->cancelAll();
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! queue->getCurrentScan().has_value(); }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return ! queue->getCurrentScan().has_value(); }));
     const auto stoppedAfter = juce::Time::getMillisecondCounterHiRes() - cancelledAt;
 
     // About a second on an idle machine; the bound leaves room for a loaded one.
@@ -318,7 +318,7 @@ TEST_F (EndToEndTest, CancelMidScanReturnsPromptlyAndLeavesNoScannerProgram)
 
     EXPECT_TRUE (test::findProcessesMentioning (rootPath).empty());
 
-    test::pumpMessagesFor (300);
+    test::runMessagesFor (300);
     EXPECT_TRUE (batches.empty());
 }
 
@@ -349,10 +349,10 @@ TEST_F (EndToEndTest, KilledScanningProcessLeavesNoScannerProgram)
         return scanners;
     };
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return scannersRunning() > 0; }, 60000));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return scannersRunning() > 0; }, 60000));
 
     ASSERT_TRUE (helper.kill());
     helper.waitForProcessToFinish (10000);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return scannersRunning() == 0; }, 10000));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return scannersRunning() == 0; }, 10000));
 }

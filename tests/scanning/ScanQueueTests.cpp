@@ -133,7 +133,7 @@ protected:
 
     bool waitForIdle()
     {
-        return test::pumpMessagesUntil ([this] { return ! queue->getCurrentScan().has_value(); });
+        return test::runMessagesUntil ([this] { return ! queue->getCurrentScan().has_value(); });
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -161,7 +161,7 @@ TEST_F (ScanQueueTest, RefusesAFormatThatIsRunningOrWaiting)
     EXPECT_EQ (queue->getCurrentScan(), Type::CLAP);
     script.release (Type::CLAP);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 1; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 1; }));
     EXPECT_EQ (formatsOf (batches[0]), (std::vector<Type> { Type::VST3, Type::CLAP }));
     EXPECT_TRUE (waitForIdle());
 }
@@ -176,14 +176,14 @@ TEST_F (ScanQueueTest, ScanAllDeliversOneBatchInFormatOrder)
         script.release (format);
     }
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 1; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 1; }));
     EXPECT_EQ (formatsOf (batches[0]), (std::vector<Type> { Type::CLAP, Type::Kontakt, Type::VST3 }));
 
     // A scan queued after the batch went out starts a batch of its own.
     ASSERT_TRUE (queue->queueScan (Type::Kontakt, {}));
     ASSERT_TRUE (script.waitUntilStarted (Type::Kontakt, 2));
     script.release (Type::Kontakt);
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 2; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 2; }));
     EXPECT_EQ (formatsOf (batches[1]), (std::vector<Type> { Type::Kontakt }));
 }
 
@@ -201,7 +201,7 @@ TEST_F (ScanQueueTest, ScanAllWhileOneFormatRunsJoinsItsBatch)
         script.release (format);
     }
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 1; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 1; }));
     EXPECT_EQ (formatsOf (batches[0]), (std::vector<Type> { Type::VST3, Type::CLAP, Type::Kontakt }));
     EXPECT_EQ (script.getStarted().size(), 3u);
 }
@@ -221,7 +221,7 @@ TEST_F (ScanQueueTest, CancelAllDropsWaitingScansAndGatheredResults)
     EXPECT_TRUE (waitForIdle());
 
     // Nothing arrives, not even the format that had completed, and VST3 never starts.
-    test::pumpMessagesFor (300);
+    test::runMessagesFor (300);
     EXPECT_TRUE (batches.empty());
     EXPECT_EQ (script.getStarted(), (std::vector<Type> { Type::CLAP, Type::Kontakt }));
 
@@ -229,7 +229,7 @@ TEST_F (ScanQueueTest, CancelAllDropsWaitingScansAndGatheredResults)
     ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
     ASSERT_TRUE (script.waitUntilStarted (Type::VST3));
     script.release (Type::VST3);
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 1; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 1; }));
 }
 
 TEST_F (ScanQueueTest, TimeOutAppliesToScannersMadeAfterwardsAndFilesArePassedOn)
@@ -244,7 +244,7 @@ TEST_F (ScanQueueTest, TimeOutAppliesToScannersMadeAfterwardsAndFilesArePassedOn
     ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
     ASSERT_TRUE (script.waitUntilStarted (Type::VST3, 2));
     script.release (Type::VST3);
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 2; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 2; }));
 
     const std::scoped_lock sl (script.mutex);
     EXPECT_EQ (script.timeouts, (std::vector<int32_t> { 5000, 1234 }));
@@ -259,7 +259,7 @@ TEST_F (ScanQueueTest, FormatWithoutScannerIsDroppedAndTheQueueGoesOn)
     ASSERT_TRUE (script.waitUntilStarted (Type::CLAP));
     script.release (Type::CLAP);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return batches.size() == 1; }));
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return batches.size() == 1; }));
     EXPECT_EQ (formatsOf (batches[0]), (std::vector<Type> { Type::CLAP }));
 }
 
@@ -275,7 +275,7 @@ TEST_F (ScanQueueTest, DestroyingTheQueueStopsItsScanAndDeliversNothing)
         EXPECT_EQ (script.alive, 0);
     }
 
-    test::pumpMessagesFor (200);
+    test::runMessagesFor (200);
     EXPECT_TRUE (batches.empty());
 }
 
@@ -344,7 +344,7 @@ TEST (ScanQueueProgress, ArrivesOnTheMessageThreadAndNotAfterTheQueue)
         });
 
     ASSERT_TRUE (queue->queueScan (Type::VST3, {}));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() == 100; }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return received.size() == 100; }));
     EXPECT_EQ (offMessageThread.load(), 0);
 
     // Without the message loop running, every report of a second scan is still in flight
@@ -353,13 +353,13 @@ TEST (ScanQueueProgress, ArrivesOnTheMessageThreadAndNotAfterTheQueue)
     scanned = false;
 
     // The first scan's reports may all have arrived before the queue has let go of it.
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return queue->queueScan (Type::VST3, {}); }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return queue->queueScan (Type::VST3, {}); }));
 
     for (int i = 0; i < 20000 && ! scanned.load(); ++i)
         juce::Thread::sleep (1);
 
     ASSERT_TRUE (scanned.load());
     queue.reset();
-    test::pumpMessagesFor (200);
+    test::runMessagesFor (200);
     EXPECT_TRUE (received.empty());
 }

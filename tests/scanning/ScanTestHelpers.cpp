@@ -9,26 +9,6 @@
 namespace zarvo::test
 {
 
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return condition();
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpMessagesFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 namespace
 {
 
@@ -114,17 +94,7 @@ std::vector<pid_t> findChildrenOf (pid_t parent)
 
 bool waitUntilNoProcessMentions (const juce::String& text, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! findProcessesMentioning (text).empty())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::Thread::sleep (20);
-    }
-
-    return true;
+    return waitUntil ([&] { return findProcessesMentioning (text).empty(); }, timeoutMs);
 }
 
 juce::File getScannerProgram()      { return juce::File (ZARVO_TEST_SCANNER_PROGRAM); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waiting.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -10,12 +12,6 @@
 namespace zarvo::test
 {
 
-/** Runs the message loop until the condition holds or the time is up; answers the condition. */
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 60000);
-
-/** Runs the message loop for a while, so that posted calls get their chance to arrive. */
-void pumpMessagesFor (int milliseconds);
-
 /** Processes whose command line holds the text (any user-visible process of this machine). */
 std::vector<pid_t> findProcessesMentioning (const juce::String& text);
 
@@ -23,7 +19,7 @@ std::vector<pid_t> findProcessesMentioning (const juce::String& text);
 std::vector<pid_t> findChildrenOf (pid_t parent);
 
 /** Waits until no process mentions the text; answers whether none is left. */
-bool waitUntilNoProcessMentions (const juce::String& text, int timeoutMs = 10000);
+bool waitUntilNoProcessMentions (const juce::String& text, int timeoutMs = waitMs);
 
 /** The scanner program built with the tests. */
 juce::File getScannerProgram();

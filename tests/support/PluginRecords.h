@@ -1,7 +1,11 @@
 #pragma once
 
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/PluginList.h"
 #include "zarvo/data/ProductEntry.h"
+#include "zarvo/data/ScanReport.h"
+
+#include <vector>
 
 namespace zarvo::test
 {
@@ -68,6 +72,52 @@ inline PluginInformation makePlugin (int uniqueId, const juce::String& name, con
                          .version = version,
                          .descriptiveName = name,
                          .folder = "/nowhere/" });
+}
+
+/** Adds the plug-ins to the list as a scan's changes do: a listed id and format takes the new
+    description and keeps its sync state and flags; any other is appended. One change message. */
+inline void addScanned (PluginList& list, const std::vector<juce::PluginDescription>& descriptions)
+{
+    std::vector<ScanReport::Change> changes;
+
+    for (const auto& description : descriptions)
+        changes.push_back (ScanReport::AddedPlugin { description });
+
+    list.applyChanges (changes);
+}
+
+/** Appends the plug-ins to the list as it reads a stored list: with their sync state and flags.
+    One change message. */
+inline void addStored (PluginList& list, const std::vector<PluginInformation>& plugins)
+{
+    juce::XmlElement xml ("Plugins");
+    xml.setAttribute ("version", 1);
+
+    // Prepending from the back keeps this linear.
+    for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin)
+        xml.prependChildElement (plugin->toXml().release());
+
+    list.fromXml (xml);
+}
+
+/** The settings value of a stored list of these plug-ins, as the program writes it. */
+inline juce::String makeStoredList (const std::vector<PluginInformation>& plugins)
+{
+    PluginList list;
+    addStored (list, plugins);
+    return list.toXmlText();
+}
+
+/** The unique ids (in hex) of the products of a report's body, in the order reported. */
+inline juce::StringArray reportedUids (const juce::var& body)
+{
+    juce::StringArray uids;
+
+    if (const auto* products = body["products"].getArray())
+        for (const auto& product : *products)
+            uids.add (product["uid"].toString());
+
+    return uids;
 }
 
 } // namespace zarvo::test

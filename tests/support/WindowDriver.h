@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Waiting.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -13,15 +15,6 @@
 */
 namespace zarvo::test
 {
-
-/** Long enough for a loaded machine; reached only when something is wrong. */
-constexpr int windowWaitMs = 20000;
-
-/** Runs the message loop until `condition` holds; false when `timeoutMs` passed first. */
-bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = windowWaitMs);
-
-/** Runs the message loop for a while, for things that must *not* happen. */
-void runMessagesFor (int milliseconds);
 
 /** Every component of type `ComponentType` in the tree under `root`, `root` included,
     depth first in child order. */
@@ -67,7 +60,7 @@ juce::Component* getTopModal();
 /** Waits until the topmost modal component is of type `ComponentType` (and, when given,
     satisfies `accept`); null after the timeout. */
 template <typename ComponentType = juce::Component>
-ComponentType* waitForModal (const std::function<bool (ComponentType&)>& accept = {}, int timeoutMs = windowWaitMs)
+ComponentType* waitForModal (const std::function<bool (ComponentType&)>& accept = {}, int timeoutMs = waitMs)
 {
     ComponentType* found = nullptr;
 

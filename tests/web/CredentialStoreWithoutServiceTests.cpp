@@ -52,7 +52,7 @@ TEST (CredentialStoreWithoutService, NoSessionBusAtAll)
 TEST (CredentialStoreWithoutService, AServiceThatNeverAnswersIsGivenUp)
 {
     juce::ChildProcess service;
-    ASSERT_TRUE (service.start (juce::StringArray { "/usr/bin/python3", ZARVO_WEBUI_TEST_DIR "/silent-secret-service.py" },
+    ASSERT_TRUE (service.start (juce::StringArray { "/usr/bin/python3", ZARVO_WEB_TEST_DIR "/silent-secret-service.py" },
                                 juce::ChildProcess::wantStdOut));
 
     char ready[6] {};

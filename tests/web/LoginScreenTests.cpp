@@ -2,6 +2,7 @@
 // to the web service stand-in on a free port, with the keyring its launcher gives it: an
 // unlocked one, a fresh one that has no default collection yet, or none at all.
 
+#include "support/ScopedLocalRoot.h"
 #include "support/ServerProcess.h"
 
 #include "support/TemporaryFolder.h"
@@ -69,21 +70,6 @@ private:
     Display* display;
 
     JUCE_DECLARE_NON_COPYABLE (XInput)
-};
-
-/** Points the local development root at the stand-in while it lives. */
-class ScopedLocalRoot final
-{
-public:
-    explicit ScopedLocalRoot (const juce::String& root) : previous (MyZarvoApi::getLocalDevelopmentRoot())
-    {
-        MyZarvoApi::setLocalDevelopmentRoot (root);
-    }
-
-    ~ScopedLocalRoot()  { MyZarvoApi::setLocalDevelopmentRoot (previous); }
-
-private:
-    juce::String previous;
 };
 
 int countLogins (const ServerProcess& server)

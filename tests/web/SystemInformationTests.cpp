@@ -4,22 +4,6 @@
 
 #include <sys/utsname.h>
 
-TEST (SystemInformation, ParsesTheVersionOutOfVerOutput)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "\r\nMicrosoft Windows [Version 10.0.19045.3693]\r\n", "10.0.19045.3693" },
-        { "Microsoft Windows [Version 10.0.22631.2861]", "10.0.22631.2861" },
-        { "Microsoft Windows [Version 10.0.19045.3693", "" },
-        { "Microsoft Windows 10.0.19045.3693]", "" },
-        { "] before [Version 6.1.7601]", "6.1.7601" },
-        { "Version ]", "" },
-        { "", "" },
-    };
-
-    for (const auto& [output, expected] : cases)
-        EXPECT_EQ (zarvo::parseWindowsVersion (output), juce::String (expected)) << output;
-}
-
 TEST (SystemInformation, VersionIsTheRunningSystemsRelease)
 {
     struct utsname names {};

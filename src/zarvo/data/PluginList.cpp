@@ -222,40 +222,6 @@ void PluginList::clear()
     sendChangeMessage();
 }
 
-void PluginList::addOrUpdate (PluginInformation plugin)
-{
-    auto& plugins = writableEntries();
-
-    if (const auto found = firstByKey.find (PluginInformation::keyOf (plugin.getDescription())))
-    {
-        plugins[*found].setDescription (plugin.getDescription());
-        ++revision;
-        ++descriptionsRevision;
-        return;
-    }
-
-    plugins.push_back (std::move (plugin));
-    indexAppended (plugins.size() - 1);
-    ++revision;
-    ++descriptionsRevision;
-}
-
-void PluginList::removePlugin (const juce::PluginDescription& description)
-{
-    if (! PluginInformation::formatOf (description).has_value())
-        return;
-
-    const auto key = PluginInformation::keyOf (description);
-
-    if (! firstByKey.contains (key))
-        return;
-
-    std::erase_if (writableEntries(), [key] (const PluginInformation& plugin) { return PluginInformation::keyOf (plugin.getDescription()) == key; });
-    rebuildIndex();
-    ++revision;
-    ++descriptionsRevision;
-}
-
 template <typename Function>
 bool PluginList::forEachWithKey (const PluginKey& key, Function&& function)
 {
@@ -356,7 +322,7 @@ void PluginList::applyScanReport (const ScanReport& report)
 void PluginList::applyChanges (std::span<const ScanReport::Change> changes,
                                std::span<const ScanReport::RefreshedPlugin> refreshed)
 {
-    // The same outcome as calling addOrUpdate and removePlugin for each change in turn, but
+    // The same outcome as applying each change on its own in turn, but
     // removals only mark their entries and the list is compacted once at the end, so a rescan
     // that removes thousands of plug-ins stays linear. The entries of one key are chained in
     // list order from the first of them.

@@ -77,12 +77,6 @@ public:
         message when any plug-in was touched, so that the new sync times are stored too. */
     std::vector<int32_t> applyProductEntries (std::span<const ProductEntry> entries);
 
-    /** Replaces the description of the entry with the same id and format, or appends. */
-    void addOrUpdate (PluginInformation plugin);
-
-    /** Erases every entry with the description's id and format. */
-    void removePlugin (const juce::PluginDescription& description);
-
     //==============================================================================
     // One plug-in named by its id and format: views act on the plug-in of their row, not on
     // whichever entry comes first with its id. The key of an entry whose format name is

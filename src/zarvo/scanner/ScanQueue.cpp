@@ -66,7 +66,7 @@ bool ScanQueue::addJob (PluginFormat::Type format, juce::StringArray files)
 
     if (currentScan.load() == static_cast<int32_t> (format))
     {
-        DBG ("PluginViewComponent: Scan already in progress for " << name);
+        DBG ("ScanQueue: Scan already in progress for " << name);
         return false;
     }
 
@@ -74,12 +74,12 @@ bool ScanQueue::addJob (PluginFormat::Type format, juce::StringArray files)
     {
         if (job.format == format)
         {
-            DBG ("PluginViewComponent: Scan already queued for " << name);
+            DBG ("ScanQueue: Scan already queued for " << name);
             return false;
         }
     }
 
-    DBG ("PluginViewComponent: Queued scan for " << name);
+    DBG ("ScanQueue: Queued scan for " << name);
     jobs.push_back ({ format, std::move (files), cancelGeneration });
     return true;
 }

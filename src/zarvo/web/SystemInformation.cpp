@@ -33,24 +33,6 @@ juce::String getWindowsVersion()
     return juce::String::fromUTF8 (names.release).trim();
 }
 
-juce::String parseWindowsVersion (const juce::String& verOutput)
-{
-    static const juce::String marker { "Version " };
-
-    const auto markerIndex = verOutput.indexOf (marker);
-
-    if (markerIndex < 0)
-        return {};
-
-    const auto start = markerIndex + marker.length();
-    const auto end = verOutput.indexOf (start, "]");
-
-    if (end < 0)
-        return {};
-
-    return verOutput.substring (start, end);
-}
-
 namespace
 {
 /** What "cat" printed for one of the firmware's files: its bytes, nothing when it cannot be

@@ -18,12 +18,6 @@ juce::String getRunningSystemName();
 */
 juce::String getWindowsVersion();
 
-/** Picks the version number out of the banner of the Windows "ver" command:
-    the text between the first "Version " and the next "]", or empty when there
-    is no such "]".
-*/
-juce::String parseWindowsVersion (const juce::String& verOutput);
-
 /** The machine identifier that the login sends as "deviceId": the unique device id of
     the JUCE version we build on (juce::SystemStats::getUniqueDeviceID), the same text from
     the same sources. JUCE gets them from child processes that it never reaps, which then

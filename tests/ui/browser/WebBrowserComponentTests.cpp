@@ -30,23 +30,12 @@
 using zarvo::WebBrowserComponent;
 using zarvo::test::ServerProcess;
 using zarvo::test::TemporaryFolder;
+using zarvo::test::runMessagesFor;
+using zarvo::test::runMessagesUntil;
 
 namespace
 {
-// WebKit starts three processes per view; on a busy machine that takes a while.
-constexpr int generousMs = 90000;
-
 const char* const victimFolderVariable = "ZARVO_BROWSER_VICTIM_FOLDER";
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
-{
-    return zarvo::test::runMessagesUntil (condition, timeoutMs);
-}
-
-void pumpFor (int milliseconds)
-{
-    pumpUntil ([] { return false; }, milliseconds);
-}
 
 juce::File helperProgram()
 {
@@ -247,7 +236,7 @@ TEST_F (WebBrowserComponentTest, SendsTheHeadersOfTheNavigationAndTheUserAgentOf
                                       "Bad Name: 1" };
 
     browser.goToURL (local ("/plain"), &headers);
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/plain")); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/plain")); }));
 
     const auto requests = requestsFor ("/plain");
     ASSERT_EQ (requests.size(), 1u);
@@ -303,7 +292,7 @@ TEST_F (WebBrowserComponentTest, TheCredentialGoesToItsOriginOnlyAlsoAcrossRedir
 
         // No header is given with the navigation: the browser adds it by itself.
         browser.goToURL (local (first));
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (c.target); })) << browser.finished.joinIntoString ("\n");
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (c.target); })) << browser.finished.joinIntoString ("\n");
 
         EXPECT_EQ (tokenOf (requestsFor (first)), "ZGV2aWNlOnRva2Vu") << "the login's server gets it";
         EXPECT_EQ (tokenOf (requestsFor (*c.landsOn, c.landedPath)), c.getsToken ? "ZGV2aWNlOnRva2Vu" : "");
@@ -312,19 +301,19 @@ TEST_F (WebBrowserComponentTest, TheCredentialGoesToItsOriginOnlyAlsoAcrossRedir
     // A page elsewhere that redirects to the login's server: only the second request has it.
     const auto back = redirectTo (local ("/back"));
     browser.goToURL (otherPort + back);
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/back")); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/back")); }));
     EXPECT_EQ (tokenOf (requestsFor (other, back)), "");
     EXPECT_EQ (tokenOf (requestsFor ("/back")), "ZGV2aWNlOnRva2Vu");
 
     // A header given with a navigation elsewhere is taken off too; cleared, it goes nowhere.
     const juce::StringArray headers { "Zarvo-MyToken: ZGV2aWNlOnRva2Vu" };
     browser.goToURL (otherPort + "/given", &headers);
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (otherPort + "/given"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (otherPort + "/given"); }));
     EXPECT_EQ (tokenOf (requestsFor (other, "/given")), "");
 
     browser.setCredentialHeader ({}, {});
     browser.goToURL (local ("/cleared"));
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/cleared")); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/cleared")); }));
     EXPECT_EQ (tokenOf (requestsFor ("/cleared")), "");
     EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
 }
@@ -539,13 +528,13 @@ TEST_F (WebBrowserComponentTest, AnAddressOutsideTheAllowListIsNotLoadedAndGoesT
     const auto follow = local ("/follow?to=" + juce::URL::addEscapeChars (outside, true));
 
     browser.goToURL (follow);
-    ASSERT_TRUE (pumpUntil ([&] { return browser.external.contains (outside); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.external.contains (outside); }));
 
     const auto typed = server->getRoot() + "/typed";
     browser.goToURL (typed);
-    ASSERT_TRUE (pumpUntil ([&] { return browser.external.contains (typed); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.external.contains (typed); }));
 
-    pumpFor (1000);
+    runMessagesFor (1000);
     EXPECT_TRUE (requestsFor ("/outside").empty());
     EXPECT_TRUE (requestsFor ("/typed").empty());
     EXPECT_FALSE (requestsFor ("/follow?to=" + juce::URL::addEscapeChars (outside, true)).empty());
@@ -562,17 +551,17 @@ TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)
 {
     RecordingBrowser browser (temporary / "profile");
     browser.goToURL (local ("/newwindow?to=/second"));
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/newwindow?to=/second")); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/newwindow?to=/second")); }));
 
     // The link covers the page; the first click may only give the view the focus.
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
     {
         clickAt (browser.getScreenBounds().getCentre());
-        pumpFor (500);
+        runMessagesFor (500);
         return ! requestsFor ("/second").empty() || ! browser.external.isEmpty();
     }));
 
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/second")); }))
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/second")); }))
         << browser.finished.joinIntoString ("\n") << "\n" << browser.external.joinIntoString ("\n");
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window of our own opened";
@@ -586,19 +575,19 @@ TEST_F (WebBrowserComponentTest, ACookieSetByAPageIsThereForANewBrowserOnTheSame
     {
         RecordingBrowser browser (profile);
         browser.goToURL (local ("/setcookie"));
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/setcookie")); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/setcookie")); }));
     }
 
     {
         RecordingBrowser browser (temporary / "other profile");
         browser.goToURL (local ("/check-other"));
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/check-other")); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/check-other")); }));
     }
 
     {
         RecordingBrowser browser (profile);
         browser.goToURL (local ("/check"));
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/check")); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/check")); }));
     }
 
     const auto other = requestsFor ("/check-other");
@@ -621,10 +610,10 @@ TEST_F (WebBrowserComponentTest, AFailedLoadShowsTheErrorPageAndACancelledOneNon
     const auto unreachable = "http://localhost:" + juce::String (closedPort) + "/nothing";
     browser.goToURL (unreachable);
 
-    ASSERT_TRUE (pumpUntil ([&] { return browser.errors.size() > 0; }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.errors.size() > 0; }));
     EXPECT_TRUE (browser.errors[0].startsWith ("Error code: ")) << browser.errors[0];
 
-    ASSERT_TRUE (pumpUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
     {
         for (const auto& url : browser.finished)
             if (url.startsWith ("data:text/plain;charset=UTF-8,Error%20code"))
@@ -676,7 +665,7 @@ TEST_F (WebBrowserComponentTest, DestroyingTheBrowserEndsTheHelperAndWhatItStart
     {
         RecordingBrowser browser (temporary / "profile");
         browser.goToURL (local ("/plain"));
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (local ("/plain")); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/plain")); }));
 
         for (auto pid : descendantsOf (::getpid()))
         {
@@ -691,7 +680,7 @@ TEST_F (WebBrowserComponentTest, DestroyingTheBrowserEndsTheHelperAndWhatItStart
         ASSERT_GT (started.size(), 1u) << "WebKit runs its pages in processes of its own";
     }
 
-    EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (started); }, 10000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return allHaveEnded (started); }, 10000));
 }
 
 // The helper's plug was destroyed by GTK once the browser let its window go, and again by the
@@ -769,7 +758,7 @@ TEST_F (WebBrowserComponentTest, KillingTheProgramLeavesNoHelperProcess)
     ASSERT_TRUE (victim.kill());
     victim.waitForProcessToFinish (10000);
 
-    EXPECT_TRUE (pumpUntil ([&] { return allHaveEnded (left); }, 15000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return allHaveEnded (left); }, 15000));
 
     for (auto pid : left)
         EXPECT_TRUE (hasEnded (pid)) << pid << " " << nameOf (pid);
@@ -784,11 +773,11 @@ TEST (WebBrowserVictim, DISABLED_HoldsABrowserUntilKilled)
     juce::ScopedJuceInitialiser_GUI gui;
     RecordingBrowser browser (juce::File (juce::String::fromUTF8 (folder)));
     browser.goToURL ("about:blank");
-    ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished ("about:blank"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished ("about:blank"); }));
 
     std::printf ("browser ready\n");
     std::fflush (stdout);
-    pumpFor (120000);
+    runMessagesFor (120000);
 }
 
 class WebBrowserWithoutHelperTest : public testing::TestWithParam<const char*>
@@ -810,7 +799,7 @@ TEST_P (WebBrowserWithoutHelperTest, ShowsTheMessageInPlaceOfThePageAndTheRestWo
     const auto program = juce::String (GetParam()).isEmpty() ? temporary / "missing" : juce::File (GetParam());
     RecordingBrowser browser (temporary / "profile", program);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! browser.isBrowserAvailable(); }, 30000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! browser.isBrowserAvailable(); }, 30000));
     EXPECT_EQ (browser.getUnavailableMessage(), WebBrowserComponent::notStartedMessage);
 
     // Navigation is a no-op, and the component still draws.
@@ -867,7 +856,7 @@ TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
 {
     WindowWithBrowser window (temporary / "profile");
     window.browser.goToURL (local ("/first"));
-    ASSERT_TRUE (pumpUntil ([&] { return window.browser.hasFinished (local ("/first")); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.browser.hasFinished (local ("/first")); }));
 
     for (int round = 0; round < 3; ++round)
     {
@@ -882,7 +871,7 @@ TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
         };
 
         clickAt (window.buttonCentre());
-        ASSERT_TRUE (pumpUntil ([&]
+        ASSERT_TRUE (runMessagesUntil ([&]
         {
             menuWindow = juce::ModalComponentManager::getInstance()->getModalComponent (0);
             return menuWindow != nullptr;
@@ -890,15 +879,15 @@ TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
 
         const auto path = "/page" + juce::String (round);
         window.browser.goToURL (local (path));
-        pumpUntil ([&] { return window.browser.hasFinished (local (path)) || result != -1; });
-        pumpFor (1000);
+        runMessagesUntil ([&] { return window.browser.hasFinished (local (path)) || result != -1; });
+        runMessagesFor (1000);
         EXPECT_EQ (result, -1) << "the menu closed while the page loaded";
         ASSERT_NE (menuWindow, nullptr);
 
         clickAt (menuWindow->getScreenBounds().getCentre());
-        EXPECT_TRUE (pumpUntil ([&] { return result == 1; }, 5000)) << "the menu's item took no click: " << result;
+        EXPECT_TRUE (runMessagesUntil ([&] { return result == 1; }, 5000)) << "the menu's item took no click: " << result;
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpFor (100);
+        runMessagesFor (100);
     }
 
     window.button.onClick = [&] { ++window.clicks; };
@@ -907,9 +896,9 @@ TEST_F (WebBrowserComponentTest, MenusAndClicksOfTheWindowWorkWhileAPageLoads)
     {
         const auto path = "/click" + juce::String (round);
         window.browser.goToURL (local (path));
-        pumpFor (50 * round);
+        runMessagesFor (50 * round);
         clickAt (window.buttonCentre());
-        pumpUntil ([&] { return window.browser.hasFinished (local (path)); });
-        EXPECT_TRUE (pumpUntil ([&] { return window.clicks == round + 1; }, 5000)) << "click " << round << " was lost: " << window.clicks;
+        runMessagesUntil ([&] { return window.browser.hasFinished (local (path)); });
+        EXPECT_TRUE (runMessagesUntil ([&] { return window.clicks == round + 1; }, 5000)) << "click " << round << " was lost: " << window.clicks;
     }
 }

@@ -178,7 +178,7 @@ TEST (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
     zarvo::test::ScopedEnvironment path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
     ASSERT_TRUE (Launcher::openFile (file).wasOk());
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) zarvo::test::windowWaitMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) zarvo::test::waitMs;
 
     while (! received.existsAsFile() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (10);

@@ -14,15 +14,11 @@ using zarvo::ApiError;
 using zarvo::MyZarvoApi;
 using zarvo::MyZarvoApiDialog;
 using zarvo::test::ServerProcess;
+using zarvo::test::runMessagesUntil;
 
 namespace
 {
 constexpr int generousMs = 30000;
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousMs)
-{
-    return zarvo::test::runMessagesUntil (condition, timeoutMs);
-}
 
 /** Calls `action` with the progress window once it is up and modal. */
 class WhenWindowIsUp final : private juce::Timer
@@ -81,7 +77,7 @@ class MyZarvoApiDialogTest : public zarvo::test::WindowTest
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
+        EXPECT_TRUE (runMessagesUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
     }
 
 };
@@ -162,7 +158,7 @@ TEST_F (MyZarvoApiDialogTest, CancelReturnsCancelledAtOnceAndTheTaskFinishesInTh
     EXPECT_FALSE (gate->finished);
     EXPECT_EQ (DialogTask::getNumAbandonedTasks(), 1);
     gate->open.signal();
-    EXPECT_TRUE (pumpUntil ([&] { return gate->finished && DialogTask::getNumAbandonedTasks() == 0; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return gate->finished && DialogTask::getNumAbandonedTasks() == 0; }));
     EXPECT_TRUE (result.wasCancelled());
 }
 
@@ -186,7 +182,7 @@ TEST_F (MyZarvoApiDialogTest, DestroyingTheDialogDuringACallClosesTheWindowAndLe
     EXPECT_FALSE (gate->finished);
 
     gate->open.signal();
-    EXPECT_TRUE (pumpUntil ([&] { return gate->finished && DialogTask::getNumAbandonedTasks() == 0; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return gate->finished && DialogTask::getNumAbandonedTasks() == 0; }));
 }
 
 TEST_F (MyZarvoApiDialogTest, CallsMadeOneAfterAnother)
@@ -341,7 +337,7 @@ TEST_F (ApiCallTest, ACancelledCallIsReportedAsCancelledAndItsAnswerGoesNowhere)
     api.reset();
 
     openGate();
-    EXPECT_TRUE (pumpUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
+    EXPECT_TRUE (runMessagesUntil ([] { return DialogTask::getNumAbandonedTasks() == 0; }));
     EXPECT_EQ (getRequests().size(), 2);
 }
 

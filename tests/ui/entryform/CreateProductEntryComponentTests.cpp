@@ -464,7 +464,7 @@ TEST_F (CreateProductEntryFormTest, PictureForAPerson)
         form->paintEntireComponent (g, true);
     }
 
-    const auto file = juce::File (ZARVO_UIFORM_PICTURE_FOLDER).getChildFile ("CreateProductEntryComponent.png");
+    const auto file = juce::File (ZARVO_UIENTRYFORM_PICTURE_FOLDER).getChildFile ("CreateProductEntryComponent.png");
     file.deleteFile();
     juce::FileOutputStream out { file };
     ASSERT_TRUE (out.openedOk());

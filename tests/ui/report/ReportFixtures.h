@@ -29,8 +29,7 @@ inline ScanReport makeReport (const std::vector<juce::PluginDescription>& listed
 {
     PluginList list;
 
-    for (const auto& d : listed)
-        list.addOrUpdate (PluginInformation (d));
+    addScanned (list, listed);
 
     return ScanReport (list, batch);
 }

@@ -465,8 +465,12 @@ TEST_F (PluginListComponentTest, BadgeCountsFollowTheirOwnNumbersInWidth)
     makeComponent();
     const auto narrow = component->getStatusBadge (S::unsynced)->getWidth();
 
+    std::vector<PluginInformation> many;
+
     for (int id = 100; id < 1100; ++id)
-        list().addOrUpdate (makePlugin ({ .id = id, .name = "Many" }));
+        many.push_back (makePlugin ({ .id = id, .name = "Many" }));
+
+    addStored (list(), many);
 
     list().sendChangeMessage();
     pump();
@@ -487,8 +491,8 @@ TEST_F (PluginListComponentTest, ClearPluginListEmptiesTheTableAndTheCounts)
 
 TEST_F (PluginListComponentTest, TheDeveloperFilterShowsOnlyThoseDevelopersPlugins)
 {
-    list().addOrUpdate (makePlugin ({ .id = 40, .name = "Kilo", .pdbDevId = 42 }));
-    list().addOrUpdate (makePlugin ({ .id = 41, .name = "Lima", .brand = "Lemon" }));
+    addStored (list(), { makePlugin ({ .id = 40, .name = "Kilo", .pdbDevId = 42 }),
+                         makePlugin ({ .id = 41, .name = "Lima", .brand = "Lemon" }) });
     list().sendChangeMessage();
     pump();
     makeComponent();

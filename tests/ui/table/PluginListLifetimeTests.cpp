@@ -56,14 +56,6 @@ protected:
     }
 
     BrandEntry brand;
-
-    bool pumpUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-            pump (20);
-
-        return condition();
-    }
 };
 } // namespace
 
@@ -74,7 +66,7 @@ TEST_F (LogoTest, ALogoThatArrivesLaterShowsInItsCells)
     EXPECT_TRUE (cellOf<LogoCellComponent> (rowOf ("Alpha"), PluginTableModel::logoColumn)->getImageComponent().getImage() == placeholder);
 
     publishLogo();
-    ASSERT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha") && showsLogo ("Bravo"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return showsLogo ("Alpha") && showsLogo ("Bravo"); }));
 
     // The plug-in without brand keeps the placeholder.
     EXPECT_TRUE (cellOf<LogoCellComponent> (rowOf ("Charlie"), PluginTableModel::logoColumn)->getImageComponent().getImage() == placeholder);
@@ -93,7 +85,7 @@ TEST_F (LogoTest, NoImageCallbackOrChangeMessageReachesADestroyedTable)
     // A table made later shows the logo.
     makeComponent();
     EXPECT_EQ (model().getNumRows(), 2);
-    EXPECT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha"); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return showsLogo ("Alpha"); }));
 }
 
 TEST_F (LogoTest, ATableThatGoesAwayLeavesTheCallbackOfANewerOne)
@@ -104,7 +96,7 @@ TEST_F (LogoTest, ATableThatGoesAwayLeavesTheCallbackOfANewerOne)
     older.reset();
 
     publishLogo();
-    ASSERT_TRUE (pumpUntil ([&] { return showsLogo ("Alpha"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return showsLogo ("Alpha"); }));
 }
 
 TEST_F (LogoTest, AMenuOpenWhenTheTableGoesAwayClosesWithoutActing)

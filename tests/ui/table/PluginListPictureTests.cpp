@@ -28,8 +28,8 @@ protected:
         auto entry = plugin.getProductEntry();
         entry.statusInfo = "Not a product the database lists";
         plugin.updateProductEntry (entry);
-        list().removePlugin (plugin.getDescription());
-        list().addOrUpdate (plugin);
+        list().remove (PluginKey::of (plugin.getDescription()));
+        addStored (list(), { plugin });
         list().sendChangeMessage();
         pump();
 

@@ -153,9 +153,9 @@ TEST_F (PluginListRowTest, TicksAndCheckedPluginsNameTheRowsOwnFormat)
 
     EXPECT_TRUE (component->isAnyChecked());
     EXPECT_EQ (namesOf (component->getCheckedPlugins()), "India");
-    const auto descriptions = component->getCheckedPluginInformation();
-    ASSERT_EQ (descriptions.size(), 1u);
-    EXPECT_EQ (descriptions[0].pluginFormatName, "CLAP");
+    const auto checked = component->getCheckedPlugins();
+    ASSERT_EQ (checked.size(), 1u);
+    EXPECT_EQ (checked[0].getDescription().pluginFormatName, "CLAP");
     EXPECT_FALSE (cellOf<SelectionColumnComponent> (rowOf ("Charlie"), PluginTableModel::selectColumn)->getToggleButton().getToggleState());
 
     // Check all ticks the shown plug-ins that are not excluded, in list order.
@@ -164,7 +164,7 @@ TEST_F (PluginListRowTest, TicksAndCheckedPluginsNameTheRowsOwnFormat)
     component->setSearchText ("o");   // Bravo, Echo, Foxtrot (excluded)
     component->checkAll();
     EXPECT_EQ (namesOf (component->getCheckedPlugins()), "Bravo Echo India");
-    EXPECT_EQ (juce::String (component->getCheckedPluginInformation()[1].name), "Echo");
+    EXPECT_EQ (juce::String (component->getCheckedPlugins()[1].getDescription().name), "Echo");
 
     component->setSearchText ({});
     expectCellsShowTheirOwnRows();
@@ -308,7 +308,7 @@ TEST_F (PluginListRowTest, TheSelectionFollowsPluginsAcrossASearchAListChangeAnd
 
     // A new plug-in sorts in front of the selected one.
     table().selectRow (rowOf ("India"), false, false);
-    list().addOrUpdate (makePlugin ({ .id = 30, .name = "Aardvark" }));
+    addStored (list(), { makePlugin ({ .id = 30, .name = "Aardvark" }) });
     list().sendChangeMessage();
     pump();
     EXPECT_EQ (rowOf ("Echo"), 5);

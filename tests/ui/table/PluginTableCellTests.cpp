@@ -86,8 +86,8 @@ protected:
                 entry.statusInfo = info;
                 plugin.updateProductEntry (entry);
                 // A new entry: an update replaces only the description.
-                list().removePlugin (plugin.getDescription());
-                list().addOrUpdate (plugin);
+                list().remove (PluginKey::of (plugin.getDescription()));
+                addStored (list(), { plugin });
                 list().sendChangeMessage();
                 break;
             }

@@ -238,7 +238,7 @@ TEST_F (SortTest, ANewListAndARefilterKeepTheSortColumn)
     EXPECT_EQ (shownNames(), "banana");
 
     model->setSearchText ("");
-    list.addOrUpdate (makePlugin ({ .id = 15, .name = "Avocado", .version = "1.9.5" }));
+    addStored (list, { makePlugin ({ .id = 15, .name = "Avocado", .version = "1.9.5" }) });
     list.sendChangeMessage();
     pump();
     EXPECT_EQ (shownNames(), "Date banana Avocado cherry Apple Pie");
@@ -265,7 +265,7 @@ TEST_F (SortTest, AfterEveryKindOfListChangeTheRowsAreThoseOfAFreshModel)
         { "sync answer", [&] { list.applyProductEntries (answers); } },
         { "hidden", [&] { list.setHidden (13, true); } },
         { "excluded", [&] { list.setExcludedFromSync (11, true); } },
-        { "renamed", [&] { list.addOrUpdate (makePlugin ({ .id = 12, .format = "CLAP", .name = "Zucchini", .maker = "alpha", .category = "fx" })); list.sendChangeMessage(); } },
+        { "renamed", [&] { addScanned (list, { makePlugin ({ .id = 12, .format = "CLAP", .name = "Zucchini", .maker = "alpha", .category = "fx" }).getDescription() }); } },
         { "shown again", [&] { list.setHidden (13, false); } },
         { "second sync answer", [&] { answers[0].status = Status::localNewer; list.applyProductEntries (answers); } },
         { "removed", [&] { list.remove (11); } },
@@ -454,7 +454,7 @@ TEST_F (TickTest, TicksOfRemovedPluginsAreDroppedAtOnce)
     EXPECT_EQ (checkedNames(), "");
 
     // A later scan that adds it again does not bring the tick back.
-    list.addOrUpdate (makePlugin ({ .id = twinId, .format = "CLAP", .name = "Twin CLAP" }));
+    addScanned (list, { makePlugin ({ .id = twinId, .format = "CLAP", .name = "Twin CLAP" }).getDescription() });
     list.sendChangeMessage();
     pump();
     EXPECT_FALSE (model->isRowChecked (rowOf ("Twin CLAP")));
@@ -539,8 +539,9 @@ TEST_F (StaleRowTest, RowsBeforeTheListsMessageNeverShowAnotherPlugin)
 TEST_F (StaleRowTest, ChangesWithoutMessageReadThroughKeys)
 {
     // A scan's additions and removals change the list first and send their message at the end.
-    list.removePlugin (makePlugin ({ .id = 1, .name = "A" }).getDescription());
-    list.addOrUpdate (makePlugin ({ .id = 7, .name = "G" }));
+    const std::vector<ScanReport::Change> scan { ScanReport::RemovedPlugin { makePlugin ({ .id = 1, .name = "A" }).getDescription() },
+                                                 ScanReport::AddedPlugin { makePlugin ({ .id = 7, .name = "G" }).getDescription() } };
+    list.applyChanges (scan);
 
     EXPECT_EQ (shownNames(), "? B C D E F");
     paintTable();

@@ -62,8 +62,12 @@ protected:
 
     void fill (std::initializer_list<TestPlugin> plugins)
     {
+        std::vector<PluginInformation> made;
+
         for (const auto& p : plugins)
-            list.addOrUpdate (makePlugin (p));
+            made.push_back (makePlugin (p));
+
+        addStored (list, made);
     }
 
     /** The model made after the list is filled, shown by the table. */

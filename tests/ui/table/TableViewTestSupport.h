@@ -58,11 +58,12 @@ protected:
     /** The list's change message is delivered before the table is made, as at a program start. */
     void fill (std::initializer_list<TestPlugin> plugins)
     {
-        for (const auto& p : plugins)
-            list().addOrUpdate (makePlugin (p));
+        std::vector<PluginInformation> made;
 
-        // Adding sends no message of its own.
-        list().sendChangeMessage();
+        for (const auto& p : plugins)
+            made.push_back (makePlugin (p));
+
+        addStored (list(), made);
         pump();
     }
 

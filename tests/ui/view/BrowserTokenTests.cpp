@@ -68,7 +68,7 @@ TEST_F (BrowserTokenTest, TheBrowserSendsTheCredentialToTheLoginsServerOnly)
     EXPECT_EQ (headerOf (pageRequest (*server, "/z/?created=2"), "Zarvo-MyToken"), credential);
 
     // Another server on the same machine is another site: no credential.
-    ServerProcess other (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
+    ServerProcess other (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UIVIEW_STANDIN_DATA });
     ASSERT_TRUE (other.isRunning());
     view->navigateWithToken (juce::URL (getServerRoot (other) + "/z/"));
     ASSERT_TRUE (runMessagesUntil ([&] { return pageRequest (other, "/z/").isObject(); }));

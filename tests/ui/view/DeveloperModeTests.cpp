@@ -22,18 +22,6 @@ const juce::String reportPath { "/myzarvo/api/v0/report" };
 
 juce::String hex (int uid)      { return juce::String::toHexString (uid); }
 
-juce::StringArray reportedUids (const juce::var& body)
-{
-    juce::StringArray uids;
-
-    if (const auto* products = body["products"].getArray())
-        for (const auto& product : *products)
-            uids.add (product["uid"].toString());
-
-    uids.sort (false);
-    return uids;
-}
-
 using DeveloperBar = DeveloperModeComponent;
 
 class DeveloperModeTest : public ViewTest

@@ -2,6 +2,8 @@
 
 #include "ViewTestHelpers.h"
 
+#include "support/PluginRecords.h"
+
 #include "zarvo/ui/view/LeftSideComponent.h"
 #include "zarvo/ui/table/PluginListComponent.h"
 
@@ -199,8 +201,7 @@ TEST_F (PluginViewLayoutTest, SearchBoxFiltersTheTableAndEscapeClearsIt)
     beta.uniqueId = 2;
 
     prepare();
-    getPluginList().addOrUpdate (PluginInformation (alpha));
-    getPluginList().addOrUpdate (PluginInformation (beta));
+    addScanned (getPluginList(), { alpha, beta });
     getPluginList().sendChangeMessage();
     auto& shown = openView();
     auto& table = shown.getLeftSide().getPluginListComponent().getTable();

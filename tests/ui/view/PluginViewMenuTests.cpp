@@ -3,6 +3,7 @@
 #include "ViewTestHelpers.h"
 
 #include "support/ChangeCounter.h"
+#include "support/PluginRecords.h"
 
 #include "zarvo/ui/view/LeftSideComponent.h"
 #include "zarvo/ui/widgets/LookAndFeel.h"
@@ -72,8 +73,7 @@ class PluginViewMenuTest : public PluginViewTest
 protected:
     void fillList (std::initializer_list<PluginInformation> plugins)
     {
-        for (const auto& plugin : plugins)
-            getPluginList().addOrUpdate (plugin);
+        addStored (getPluginList(), plugins);
 
         getPluginList().sendChangeMessage();
         runMessagesFor (50);

@@ -32,17 +32,6 @@ std::vector<PluginInformation> demoPlugins()
              excluded };
 }
 
-juce::StringArray reportedUids (const juce::var& body)
-{
-    juce::StringArray uids;
-
-    if (const auto* products = body["products"].getArray())
-        for (const auto& product : *products)
-            uids.add (product["uid"].toString());
-
-    return uids;
-}
-
 juce::String hex (int uid)      { return juce::String::toHexString (uid); }
 
 ProductEntry::Status statusOf (StoredInformation& stored, int uid)

@@ -22,7 +22,7 @@ void ViewTest::SetUp()
 
     scopedRecorder = std::make_unique<Launcher::ScopedStrategy> (recorder);
 
-    server = std::make_unique<ServerProcess> (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UISYNC_STANDIN_DATA });
+    server = std::make_unique<ServerProcess> (ZARVO_WEB_STANDIN, juce::StringArray { "--data", ZARVO_UIVIEW_STANDIN_DATA });
     ASSERT_TRUE (server->isRunning());
 }
 
@@ -86,13 +86,7 @@ juce::String ViewTest::getServerRoot (const ServerProcess& process)
 
 void ViewTest::addPlugins (const std::vector<PluginInformation>& plugins)
 {
-    auto& list = stored->getPluginList();
-
-    for (const auto& plugin : plugins)
-        list.addOrUpdate (plugin);
-
-    // As a scan's changes do, one change message for them all.
-    list.sendChangeMessage();
+    addStored (stored->getPluginList(), plugins);
     auto* syncButton = find<juce::TextButton> (*view, "Sync With Zarvo");
     EXPECT_TRUE (runMessagesUntil ([syncButton] { return syncButton->isEnabled(); }));
     runMessagesFor (20);

@@ -102,7 +102,7 @@ TEST_F (ComponentStackTest, PushHidesTheTopAndPopBringsTheSameObjectBackResized)
     EXPECT_EQ (stack.getSize(), 1u);
     EXPECT_EQ (stack.getIndexOfChildComponent (reportPtr), -1) << "off screen at once";
 
-    EXPECT_TRUE (pumpUntil ([&] { return destroyed->contains ("report"); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return destroyed->contains ("report"); }));
     EXPECT_FALSE (destroyed->contains ("view"));
 }
 
@@ -121,10 +121,10 @@ TEST_F (ComponentStackTest, ReplacingTheOnlyComponentDestroysItAndTheNewOneCanno
     EXPECT_EQ (stack.getTop(), viewPtr);
     EXPECT_EQ (viewPtr->getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
     EXPECT_EQ (stack.getIndexOfChildComponent (loginPtr), -1);
-    ASSERT_TRUE (pumpUntil ([&] { return destroyed->contains ("login"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return destroyed->contains ("login"); }));
 
     stack.pop(); // refused: the bottom entry stays
-    pumpFor (20);
+    runMessagesFor (20);
     EXPECT_EQ (stack.getTop(), viewPtr);
     EXPECT_FALSE (destroyed->contains ("view"));
 }
@@ -144,7 +144,7 @@ TEST_F (ComponentStackTest, ReplaceTopLeavesTheComponentsBelowHidden)
     EXPECT_EQ (stack.getTop(), otherPtr);
     EXPECT_FALSE (viewPtr->isVisible());
     EXPECT_TRUE (otherPtr->isVisible());
-    EXPECT_TRUE (pumpUntil ([&] { return destroyed->contains ("report"); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return destroyed->contains ("report"); }));
 }
 
 TEST_F (ComponentStackTest, AComponentThatPopsOrReplacesItselfFromItsCallbackOutlivesTheCallbackOffScreen)
@@ -180,7 +180,7 @@ TEST_F (ComponentStackTest, AComponentThatPopsOrReplacesItselfFromItsCallbackOut
         stack.push (std::move (report));
 
         reportPtr->button.triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return destroyed->contains ("report"); }));
+        ASSERT_TRUE (runMessagesUntil ([&] { return destroyed->contains ("report"); }));
 
         EXPECT_TRUE (alive) << "destroyed under its own callback";
         EXPECT_FALSE (child);

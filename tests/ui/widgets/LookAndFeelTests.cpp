@@ -453,7 +453,7 @@ TEST_F (LookAndFeelTest, AFocusedEditorIsOutlinedInTheFocusColourUnlessReadOnly)
     editor.setVisible (true);
     editor.toFront (true);
     editor.grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([&] { return editor.hasKeyboardFocus (true); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }));
 
     for (const bool readOnly : { false, true })
     {

@@ -181,7 +181,7 @@ TEST_F (SmallWidgetTest, TheCancelButtonCallsItsClickAction)
     ASSERT_NE (button, nullptr);
     button->triggerClick();
 
-    EXPECT_TRUE (pumpUntil ([&] { return clicks == 1; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return clicks == 1; }));
 }
 
 //==============================================================================
@@ -225,10 +225,10 @@ TEST_F (SmallWidgetTest, TypingShowsXAndClickingXEmptiesTheBoxTellsListenersAndH
     auto& clear = getClearButton (editor);
 
     editor.insertTextAtCaret ("s");
-    ASSERT_TRUE (pumpUntil ([&] { return clear.isVisible(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return clear.isVisible(); }));
 
     editor.insertTextAtCaret ("erum");
-    ASSERT_TRUE (pumpUntil ([&] { return changes.texts.contains ("serum"); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return changes.texts.contains ("serum"); }));
     EXPECT_TRUE (clear.isVisible());
 
     {
@@ -239,7 +239,7 @@ TEST_F (SmallWidgetTest, TypingShowsXAndClickingXEmptiesTheBoxTellsListenersAndH
     clear.triggerClick();
 
     // A filter that follows the box must hear of the empty text, or it keeps filtering.
-    ASSERT_TRUE (pumpUntil ([&] { return changes.texts.size() > 0 && changes.texts[changes.texts.size() - 1].isEmpty(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return changes.texts.size() > 0 && changes.texts[changes.texts.size() - 1].isEmpty(); }));
     EXPECT_TRUE (editor.isEmpty());
     EXPECT_FALSE (clear.isVisible());
 
@@ -253,8 +253,8 @@ TEST_F (SmallWidgetTest, DeletingTheLastCharacterHidesX)
     auto& clear = getClearButton (editor);
 
     editor.setText ("a", true);
-    ASSERT_TRUE (pumpUntil ([&] { return clear.isVisible(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return clear.isVisible(); }));
 
     editor.setText ({}, true);
-    EXPECT_TRUE (pumpUntil ([&] { return ! clear.isVisible(); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! clear.isVisible(); }));
 }

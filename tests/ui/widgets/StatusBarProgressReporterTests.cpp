@@ -107,8 +107,8 @@ TEST_F (StatusBarTest, CancelCallsTheActionAndAnEmptyActionIgnoresTheClick)
     withButton->triggerClick();
     withoutButton->triggerClick();
 
-    ASSERT_TRUE (pumpUntil ([&] { return cancels == 1; }));
-    pumpFor (50);
+    ASSERT_TRUE (runMessagesUntil ([&] { return cancels == 1; }));
+    runMessagesFor (50);
     EXPECT_EQ (cancels, 1);
     EXPECT_EQ (withAction.getStatusText(), "Scanning: file") << "cancelling leaves the display as it is";
 }
@@ -130,7 +130,7 @@ TEST_F (StatusBarTest, SetStatusFromAThreadTheMessageThreadWaitsForDoesNotDeadlo
     ASSERT_TRUE (worker.waitForThreadToExit (10000)) << "setStatus blocked on the waiting message thread";
     EXPECT_TRUE (returned);
 
-    EXPECT_TRUE (pumpUntil ([&] { return reporter.getStatusText() == "Scanning: from the scan thread"; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return reporter.getStatusText() == "Scanning: from the scan thread"; }));
 }
 
 TEST_F (StatusBarTest, TheLastStatusSetWinsWhicheverThreadSetIt)
@@ -144,7 +144,7 @@ TEST_F (StatusBarTest, TheLastStatusSetWinsWhicheverThreadSetIt)
     }
 
     reporter.setStatus ("newer, from the message thread");
-    pumpFor (50);
+    runMessagesFor (50);
     EXPECT_EQ (reporter.getStatusText(), "Scanning: newer, from the message thread");
 
     // Many updates from a thread end with its last one.
@@ -158,7 +158,7 @@ TEST_F (StatusBarTest, TheLastStatusSetWinsWhicheverThreadSetIt)
         ASSERT_TRUE (worker.waitForThreadToExit (10000));
     }
 
-    EXPECT_TRUE (pumpUntil ([&] { return reporter.getStatusText() == "Scanning: file 500"; }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return reporter.getStatusText() == "Scanning: file 500"; }));
 }
 
 TEST_F (StatusBarTest, AStatusLeftForTheMessageThreadIsDroppedWithTheReporter)
@@ -170,6 +170,6 @@ TEST_F (StatusBarTest, AStatusLeftForTheMessageThreadIsDroppedWithTheReporter)
     ASSERT_TRUE (worker.waitForThreadToExit (10000));
 
     reporter.reset();
-    pumpFor (50); // the posted update must not reach the destroyed reporter
+    runMessagesFor (50); // the posted update must not reach the destroyed reporter
     SUCCEED();
 }

@@ -5,16 +5,6 @@
 namespace zarvo::test
 {
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    return runMessagesUntil (condition, timeoutMs);
-}
-
-void pumpFor (int milliseconds)
-{
-    runMessagesFor (milliseconds);
-}
-
 int countInk (const juce::Image& image, juce::Rectangle<int> area)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
@@ -35,7 +25,7 @@ int countInk (const juce::Image& image)
 
 void writePicture (const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder (ZARVO_UILOOK_PICTURES);
+    const juce::File folder (ZARVO_UIWIDGETS_PICTURES);
     folder.createDirectory();
 
     const auto file = folder.getChildFile (name + ".png");
@@ -84,7 +74,7 @@ void UiTest::SetUp()
 void UiTest::TearDown()
 {
     // Components posted for later destruction go before the look and feel they use.
-    pumpFor (20);
+    runMessagesFor (20);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "RecordingContext.h"
 #include "support/Display.h"
+#include "support/Waiting.h"
 
 #include "zarvo/ui/widgets/LookAndFeel.h"
 
@@ -15,12 +16,6 @@
 
 namespace zarvo::test
 {
-
-/** Runs the message loop until the condition holds; false after the time-out. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
-
-/** Runs the message loop for a while, for things that should not happen. */
-void pumpFor (int milliseconds);
 
 /** Pixels in the area whose alpha is not zero: the ink of a drawing on a clear image. */
 int countInk (const juce::Image& image, juce::Rectangle<int> area);

@@ -41,7 +41,7 @@ void LeavingZarvoWebsiteDialog::onYes()
 
     if (opened.failed())
     {
-        DBG ("PluginViewComponent: could not open " << url << ": " << opened.getErrorMessage());
+        DBG ("LeavingZarvoWebsiteDialog: could not open " << url << ": " << opened.getErrorMessage());
     }
 
     if (dontAskAgainToggle.getToggleState() && settings != nullptr)

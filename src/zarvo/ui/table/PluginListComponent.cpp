@@ -157,17 +157,6 @@ void PluginListComponent::setMarkedPlugins (const UpdateResult& updateResult)
     updateStatusBadges();
 }
 
-std::vector<juce::PluginDescription> PluginListComponent::getCheckedPluginInformation() const
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    std::vector<juce::PluginDescription> result;
-
-    for (const auto& plugin : tableModel->getCheckedPlugins())
-        result.push_back (plugin.getDescription());
-
-    return result;
-}
-
 std::vector<PluginInformation> PluginListComponent::getCheckedPlugins() const
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -62,7 +62,6 @@ public:
 
     /** The ticked plug-ins of the list, in list order, each its own entry (unique id and
         format). */
-    std::vector<juce::PluginDescription> getCheckedPluginInformation() const;
     std::vector<PluginInformation> getCheckedPlugins() const;
 
     /** Whether a plug-in of the list is ticked; constant time. */

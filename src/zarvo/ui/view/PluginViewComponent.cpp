@@ -788,12 +788,6 @@ void PluginViewComponent::setDeveloperMode (bool on)
     resized();
 }
 
-void PluginViewComponent::syncSelected()
-{
-    syncPlugins (DeveloperModeComponent::getShownCheckedPlugins (getPluginListComponent()),
-                 leftSide->getDeveloperModeComponent().getSelectedOs());
-}
-
 void PluginViewComponent::syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os)
 {
     if (plugins.empty())

@@ -135,7 +135,6 @@ private:
     void viewInProductDatabase (const PluginInformation& plugin);
 
     // Developer mode
-    void syncSelected();
     void syncPlugins (std::vector<PluginInformation> plugins, MyZarvoApi::UpdateOs os);
 
     static void addMenuItem (juce::PopupMenu& menu, const juce::String& text, std::function<void()> action, bool ticked);
