@@ -116,7 +116,7 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
 
         if (c.toldAtQuit)
         {
-            EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+            EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
         }
         else if (c.handWritten)
         {
@@ -126,7 +126,7 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
             x.requestClose (window);
             ASSERT_TRUE (driver->waitFor (errorBox()).isObject()) << driver->describe() << home.getLogText();
             ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
-            EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (0)) << process->getStandardError();
+            EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
         }
         else
         {

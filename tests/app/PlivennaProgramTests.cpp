@@ -356,7 +356,7 @@ TEST_F (PlivennaProgram, AQuitSignalWhileTheBoxOfAnUnusableSettingsFolderIsUpEnd
     ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), SIGTERM), 0);
 
     // As "OK" ends it: the start failed.
-    EXPECT_EQ (process->waitForExit (processWaitMs), std::optional<int> (1)) << process->getStandardError();
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (1)) << process->getStandardError();
     EXPECT_TRUE (process->getStandardError().contains ("Permission denied")) << process->getStandardError();
     ::chmod (folder.toRawUTF8(), 0700);
 }

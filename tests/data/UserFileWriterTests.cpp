@@ -99,7 +99,7 @@ Told saveChangedValue (const juce::File& settings, bool inBackground)
     if (inBackground)
     {
         saver.saveInBackground();
-        EXPECT_TRUE (pumpUntil ([&] { return told.times > 0; }));
+        EXPECT_TRUE (runMessagesUntil ([&] { return told.times > 0; }));
     }
     else
     {

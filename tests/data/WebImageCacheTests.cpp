@@ -172,7 +172,7 @@ TEST_F (WebImageCacheTest, ADownloadEndsWithinItsTimeOutAndItsSizeWhateverTheAns
         const auto start = juce::Time::getMillisecondCounter();
         cache->getImage (url);
 
-        ASSERT_TRUE (pumpUntil ([&] { return server.getHangUpCount() == 1; }, timeoutMs + 8000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return server.getHangUpCount() == 1; }, timeoutMs + 8000));
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) timeoutMs + 8000);
         EXPECT_FALSE (cache->getImage (url).isValid());
         EXPECT_EQ ((folder / "images").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);

@@ -116,7 +116,9 @@ TEST (ChildProcessRunner, CollectedStandardErrorKeepsItsEndApartFromTheOutput)
         EXPECT_FALSE (result.standardError.containsChar (0xfffd)) << size;
 
         if (size > 0 && size < 4000)
+        {
             EXPECT_TRUE (result.standardError.startsWith ("chatter ")) << size;
+        }
     }
 }
 

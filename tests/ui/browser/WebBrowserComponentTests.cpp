@@ -455,7 +455,7 @@ TEST_F (WebBrowserComponentTest, NoRequestOfAPageTakesTheCredentialToAnotherOrig
 
     // The page's own requests first: the page reports when they have ended.
     browser.goToURL (local ("/kinds/page?foreign=" + juce::URL::addEscapeChars (abroad, true)));
-    ASSERT_TRUE (pumpUntil ([&] { return ! find (allRequests(), "/done?", true).empty(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! find (allRequests(), "/done?", true).empty(); }));
 
     // Then the top frame's navigations, leaving the page while its kept-alive loads go on.
     const std::pair<const char*, juce::String> navigations[] = {
@@ -471,11 +471,11 @@ TEST_F (WebBrowserComponentTest, NoRequestOfAPageTakesTheCredentialToAnotherOrig
         SCOPED_TRACE (kind);
         browser.goToURL (local (page));
         const auto reached = juce::String (kind) == "window-open" ? local (page) : abroad + landingOf (kind);
-        ASSERT_TRUE (pumpUntil ([&] { return browser.hasFinished (reached); })) << browser.finished.joinIntoString ("\n");
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (reached); })) << browser.finished.joinIntoString ("\n");
     }
 
     // Every request that gets there has got there.
-    pumpUntil ([&]
+    runMessagesUntil ([&]
     {
         const auto requests = allRequests();
         return std::all_of (std::begin (kinds), std::end (kinds), [&] (const Kind& kind)
@@ -703,14 +703,14 @@ TEST_F (WebBrowserComponentTest, TheHelperQuitsWithoutAComplaintOfGtkOrGLib)
     {
         RecordingBrowser browser (temporary / "profile");
         browser.goToURL (local ("/plain"));
-        pumpUntil ([&] { return browser.hasFinished (local ("/plain")); });
+        runMessagesUntil ([&] { return browser.hasFinished (local ("/plain")); });
 
         for (auto pid : descendantsOf (::getpid()))
             if (nameOf (pid) == WebBrowserComponent::helperProgramName)
                 helper.insert (pid);
     }
 
-    pumpUntil ([&] { return allHaveEnded (helper); }, 10000);
+    runMessagesUntil ([&] { return allHaveEnded (helper); }, 10000);
 
     std::fflush (stderr);
     ::dup2 (savedError, STDERR_FILENO);
