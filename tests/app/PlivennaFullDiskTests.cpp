@@ -2,6 +2,7 @@
 // not fit never costs the user the file they had, and they are told once, in a box.
 
 #include "ProgramUnderTest.h"
+#include "support/TemporaryFolder.h"
 
 #include "zarvo/data/SettingsSaver.h"
 
@@ -12,16 +13,6 @@ using namespace zarvo::test;
 
 namespace
 {
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-
-    if (! file.loadFileAsData (block))
-        return "<unreadable " + file.getFullPathName().toStdString() + ">";
-
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
 int modeOf (const juce::File& file)
 {
     struct stat info {};

@@ -19,16 +19,6 @@ using namespace zarvo::test;
 
 namespace
 {
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-
-    if (! file.loadFileAsData (block))
-        return "<unreadable " + file.getFullPathName().toStdString() + ">";
-
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
 void writeBytes (const juce::File& file, const std::string& bytes)
 {
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));

@@ -25,16 +25,6 @@ using namespace zarvo::test;
 
 namespace
 {
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-
-    if (! file.loadFileAsData (block))
-        return "<unreadable " + file.getFullPathName().toStdString() + ">";
-
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
 /** Every file in the folder and below, with its bytes (a link as what it names). */
 std::map<std::string, std::string> contentOf (const juce::File& folder)
 {

@@ -35,4 +35,14 @@ TemporaryFolder::~TemporaryFolder()
         folder.deleteRecursively (false);
 }
 
+std::string readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+
+    if (! file.loadFileAsData (block))
+        return "<unreadable " + file.getFullPathName().toStdString() + ">";
+
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
 } // namespace zarvo::test

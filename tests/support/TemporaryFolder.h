@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace zarvo::test
 {
 
@@ -20,5 +22,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemporaryFolder)
 };
+
+/** A file's bytes, for comparing byte for byte; a marker naming the file when it cannot be read. */
+std::string readBytes (const juce::File& file);
 
 } // namespace zarvo::test

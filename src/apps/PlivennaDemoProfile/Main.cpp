@@ -16,14 +16,9 @@
 #include "zarvo/data/SettingsSaver.h"
 #include "zarvo/data/StoredInformation.h"
 #include "zarvo/data/UnreadableFiles.h"
+#include "zarvo/data/UserFileWriter.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -34,75 +29,16 @@ void say (const juce::String& text)
     std::fprintf (stderr, "PlivennaDemoProfile: %s\n", text.toRawUTF8());
 }
 
-juce::String systemReason()
-{
-    return std::strerror (errno);
-}
-
-/** Writes the bytes to fd whole; the system's reason when it could not. */
-juce::String writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return written < 0 ? systemReason() : juce::String ("nothing was written");
-
-        data += written;
-        size -= (size_t) written;
-    }
-
-    return {};
-}
-
-/** Replaces the file by one with the values in the settings' layout: a temporary file in
-    the same folder, written, flushed to the disk and only then renamed over it, so that a
-    failure keeps the previous file whole. */
+/** Replaces the file by one with the values in the settings' layout, through the program's
+    own writer: a failure keeps the previous file whole. */
 juce::Result writeSettings (const juce::File& file, const juce::StringPairArray& values)
 {
-    juce::MemoryOutputStream text;
+    zarvo::UserFileWriter out (file);
 
-    if (const auto made = zarvo::SettingsSaver::writeXml (values, text); made.failed())
+    if (const auto made = zarvo::SettingsSaver::writeXml (values, out); made.failed())
         return made;
 
-    const auto folder = file.getParentDirectory();
-    auto pattern = folder.getChildFile (file.getFileName() + ".demo-XXXXXX").getFullPathName().toStdString();
-    const auto fd = ::mkostemp (pattern.data(), O_CLOEXEC);
-
-    if (fd < 0)
-        return juce::Result::fail ("cannot make a file in " + folder.getFullPathName() + ": " + systemReason());
-
-    auto error = writeAll (fd, static_cast<const char*> (text.getData()), text.getDataSize());
-
-    if (error.isEmpty() && ::fsync (fd) != 0)
-        error = systemReason();
-
-    if (::close (fd) != 0 && error.isEmpty())
-        error = systemReason();
-
-    if (error.isEmpty() && ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
-        error = systemReason();
-
-    if (error.isNotEmpty())
-    {
-        ::unlink (pattern.c_str());
-        return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + error);
-    }
-
-    if (const auto folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0)
-    {
-        const auto synced = ::fsync (folderFd) == 0;
-        ::close (folderFd);
-
-        if (! synced)
-            return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + systemReason());
-    }
-
-    return juce::Result::ok();
+    return out.commit();
 }
 
 /** The library's log lines are for the window program's log; this step says what matters. */
@@ -134,7 +70,9 @@ int run (const juce::File& folder, const juce::String& vst3Path, const juce::Str
         return 1;
     }
 
-    if (const auto error = zarvo::Settings::checkFile (file); error.isNotEmpty())
+    auto checked = zarvo::Settings::readCheckedFile (file);
+
+    if (const auto error = checked.error; error.isNotEmpty())
     {
         // What the window program would do at its start, which would then start without
         // local development.
@@ -155,9 +93,8 @@ int run (const juce::File& folder, const juce::String& vst3Path, const juce::Str
 
     if (file.existsAsFile())
     {
-        // Read only after the check, which leaves JUCE's reader text that JUCE's writer wrote.
-        juce::PropertiesFile properties (file, options);
-        values = properties.getAllProperties();
+        // The values as the window program holds them: read once, by its own check.
+        values = std::move (checked.values);
 
         if (values.getValue (availableKey, {}) == "1")
             return 0;
@@ -172,10 +109,8 @@ int run (const juce::File& folder, const juce::String& vst3Path, const juce::Str
         values.set ("lastPluginScanPath_CLAP", clapPath);
     }
 
-    // A settings file kept elsewhere through a link stays a link.
-    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-
-    if (const auto written = writeSettings (target, values); written.failed())
+    // The writer keeps a settings file that is a link a link.
+    if (const auto written = writeSettings (file, values); written.failed())
     {
         say (written.getErrorMessage());
         return 1;
