@@ -172,10 +172,13 @@ TEST_F (WebImageCacheTest, ADownloadEndsWithinItsTimeOutAndItsSizeWhateverTheAns
         const auto start = juce::Time::getMillisecondCounter();
         cache->getImage (url);
 
-        ASSERT_TRUE (runMessagesUntil ([&] { return server.getHangUpCount() == 1; }, timeoutMs + 8000));
+        // Ended, and nothing of it left in the cache's folder (no image, no temporary file).
+        const auto images = folder / "images";
+        ASSERT_TRUE (runMessagesUntil ([&] { return server.getHangUpCount() == 1
+                                                    && images.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0; },
+                                       timeoutMs + 8000));
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) timeoutMs + 8000);
         EXPECT_FALSE (cache->getImage (url).isValid());
-        EXPECT_EQ ((folder / "images").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     }
 }
 
