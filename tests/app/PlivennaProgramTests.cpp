@@ -415,8 +415,12 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
         told = process.getStandardError();
     }
 
+    // JUCE's recursive delete leaves a socket file, and with it the folder.
     if (listener >= 0)
+    {
         ::close (listener);
+        ::unlink (socketFile.c_str());
+    }
 
     EXPECT_EQ (exitCode, std::optional<int> (1)) << told;
     EXPECT_TRUE (told.contains (GetParam().told)) << told;
