@@ -1,5 +1,7 @@
 #include "zarvo/web/WebTransfer.h"
 
+#include "zarvo/data/OutsideText.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -46,7 +48,8 @@ namespace
     {
         auto& exchange = *static_cast<Exchange*> (user);
         const auto length = size * count;
-        const auto line = juce::String::fromUTF8 (data, (int) length).trimEnd();
+        // A server's bytes, not always UTF-8 (curl bounds each line's length).
+        const auto line = OutsideText::fromUtf8Replacing (data, length).trimEnd();
 
         // Each status line begins the headers of another answer (after "100 Continue").
         if (line.startsWithIgnoreCase ("HTTP/"))
