@@ -113,6 +113,26 @@ void startToDrawnWindow (benchmark::State& state)
 }
 } // namespace
 
+/** The part of the start that reads the stored settings and builds the plug-in list from
+    them, out of the program: what the start costs before the window is made. */
+void readStoredSettings (benchmark::State& state)
+{
+    test::PlivennaHome home;
+    storeList (home, (int) state.range (0));
+
+    for (auto _ : state)
+    {
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters (StoredInformation::getPropertiesFileOptions (home.getDataFolder()));
+        StoredInformation stored (properties, home.getDataFolder());
+        benchmark::DoNotOptimize (stored.getPluginList().size());
+    }
+
+    state.counters["load"] = readLoadAverage();
+}
+
+BENCHMARK (readStoredSettings)->Arg (10000)->Arg (100000)->Unit (benchmark::kMillisecond);
+
 /** The settings file's save that follows every change by 5 s, at
     0: JUCE's own save, which parses each stored value again to write it as an element;
     1: the program's save (the one at quit; the delayed one runs it on a thread of its own),

@@ -1,8 +1,11 @@
 // The settings check's promise, for any file it accepts: the values it hands the program are
 // exactly those JUCE's properties file reads from the file as the check left it, and a second
-// check reads the same values and leaves the file as it is. Any difference traps.
+// check reads the same values and leaves the file as it is; a plug-in list that the check read
+// itself is the list its value's text holds. Any difference traps.
 #include "FuzzSupport.h"
 
+#include "zarvo/data/PluginList.h"
+#include "zarvo/data/PluginListText.h"
 #include "zarvo/data/Settings.h"
 
 #include <cstdio>
@@ -47,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             options.millisecondsBeforeSaving = -1;
             juce::PropertiesFile properties (file, options);
             failWhen (properties.getAllProperties() != checked.values, "JUCE reads other values than the check");
+        }
+
+        // A list the check read itself is the list of the text it hands on.
+        if (checked.pluginList.has_value())
+        {
+            zarvo::PluginList fromText;
+            failWhen (! fromText.fromXmlText (checked.values["pluginList"]), "the list's text is not a list");
+            failWhen (zarvo::PluginListText::write (checked.pluginList->plugins) != fromText.toXmlText(),
+                      "the check's list is not the list of its text");
         }
 
         const auto again = zarvo::Settings::readCheckedFile (file);

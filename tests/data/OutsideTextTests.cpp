@@ -251,6 +251,36 @@ TEST (OutsideText, OnlyUtf8BecomesAString)
 
     EXPECT_EQ (OutsideText::fromUtf8 ("\xef\xbb\xbfx", 4, 100).text, "x");
     EXPECT_EQ (OutsideText::fromUtf8 ("12345", 5, 4).error, "larger than 4 bytes");
+
+    // A file reads as its bytes do, which is what JUCE makes of them: up to a first nul.
+    TemporaryFolder folder;
+    const auto file = folder / "text";
+    std::vector<std::string> files { std::string ("a\0b", 3), "\xef\xbb\xbf", std::string ("\xef\xbb\xbfx\0y", 6) };
+
+    for (const auto& c : cases)
+        files.push_back (c.bytes);
+
+    for (const auto& bytes : files)
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        const auto fromFile = OutsideText::readFile (file, 100);
+        const auto fromBytes = OutsideText::fromUtf8 (bytes.data(), bytes.size(), 100);
+        EXPECT_EQ (fromFile.error, fromBytes.error) << bytes;
+        EXPECT_EQ (bytesOf (fromFile.text), bytesOf (fromBytes.text)) << bytes;
+
+        const auto withoutMark = bytes.rfind ("\xef\xbb\xbf", 0) == 0 ? bytes.substr (3) : bytes;
+
+        if (! fromBytes.failed())
+        {
+            EXPECT_EQ (bytesOf (fromBytes.text), bytesOf (juce::String::fromUTF8 (withoutMark.data(), (int) withoutMark.size()))) << bytes;
+        }
+    }
+
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("x", 101)));
+    EXPECT_EQ (OutsideText::readFile (file, 100).error, "larger than 100 bytes");
+
+    // A file whose size says nothing is read as a stream.
+    EXPECT_TRUE (OutsideText::readFile (juce::File ("/proc/self/status"), 100000).text.startsWith ("Name:"));
 }
 
 TEST (OutsideText, HeadsAreBounded)

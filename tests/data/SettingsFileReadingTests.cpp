@@ -2,6 +2,7 @@
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/data/PluginList.h"
+#include "zarvo/data/PluginListText.h"
 #include "zarvo/data/Settings.h"
 #include "zarvo/data/SettingsSaver.h"
 
@@ -136,6 +137,88 @@ TEST_F (SettingsFileReading, JuceReadsOnlyTheSaversTextOfTheSameValues)
             EXPECT_EQ (rewritten, saversText);
         else
             EXPECT_NE (rewritten, text);
+    }
+}
+
+// A start takes a file in the saver's layout without building the list's element tree. A file
+// that only looks like one is read for what it holds, as JUCE's properties file reads it, and a
+// list that the check read is the list of the text it hands on.
+TEST_F (SettingsFileReading, AFileThatLooksLikeTheSaversIsReadForWhatItHolds)
+{
+    std::vector<PluginInformation> plugins { PluginInformation (makeDescription (1, "VST3", "1.0")),
+                                             PluginInformation (makeDescription (2, "CLAP", "2.0", {}, juce::String::fromUTF8 ("N\xc3\xa4me <&>"))) };
+    const juce::Time syncTime (1700000000000);
+    plugins[0].setLastSyncedTime (syncTime);
+
+    juce::StringPairArray values;
+    values.set ("scanTimeoutMs", "20000");
+    values.set ("pluginList", PluginListText::write (plugins));
+    values.set ("brandList", "<Brands/>");
+
+    const auto saversText = [&values]
+    {
+        juce::MemoryOutputStream out;
+        SettingsSaver::writeXml (values, out, [] (const juce::String& key, const juce::String&) { return key == "pluginList"; });
+        return out.toString().toStdString();
+    }();
+
+    const auto replaced = [] (std::string text, const std::string& from, const std::string& to)
+    {
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace (at, from.size(), to);
+    };
+
+    // The same moment as a text of another time zone.
+    const auto timeText = syncTime.toISO8601 (false).toStdString();
+    const auto shifted = syncTime + juce::RelativeTime::hours (syncTime.getUTCOffsetSeconds() == 3600 ? 2 : 1);
+    const auto otherZone = shifted.formatted ("%Y%m%dT%H%M%S.000").toStdString()
+                           + (syncTime.getUTCOffsetSeconds() == 3600 ? "+0200" : "+0100");
+    ASSERT_EQ (juce::Time::fromISO8601 (otherZone), juce::Time::fromISO8601 (timeText));
+
+    const std::string emptyListLine = "<VALUE name=\"pluginList\"><Plugins version=\"1\"/></VALUE>";
+
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        bool listReadByTheCheck;
+        bool keptAsItIs;
+    };
+
+    const Case cases[] = {
+        { "the saver's own text", saversText, true, true },
+        { "a sync time of another time zone", replaced (saversText, timeText, otherZone), true, true },
+        { "a sync time with a character reference", replaced (saversText, timeText, "&#50;" + timeText.substr (1)), false, false },
+        { "an attribute the list does not write", replaced (saversText, "<Plugins version=\"1\"", "<Plugins version=\"1\" extra=\"x\""), false, true },
+        { "a number in another form", replaced (saversText, "numInputs=\"0\"", "numInputs=\"00\""), false, true },
+        { "a comment after the values", replaced (saversText, "</PROPERTIES>", "<!-- c --></PROPERTIES>"), false, false },
+        { "the list's line in a comment as well", replaced (saversText, "<PROPERTIES>", "<PROPERTIES><!--\r\n  " + emptyListLine + "\r\n-->"), false, false },
+        { "a later text of the same key", replaced (saversText, "</PROPERTIES>", "<VALUE name=\"pluginList\" val=\"x\"/></PROPERTIES>"), false, false },
+        { "the list's line inside another value",
+          header + "<VALUE name=\"x\">\r\n  " + emptyListLine + "</VALUE>\r\n" + emptyListLine + "\r\n</PROPERTIES>\r\n", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.contents.data(), c.contents.size()));
+        const auto expected = valuesJuceReads (file);
+
+        const auto checked = Settings::readCheckedFile (file);
+        ASSERT_FALSE (checked.failed()) << c.name << ": " << checked.error;
+        EXPECT_EQ (checked.values, expected) << c.name;
+        EXPECT_EQ (valuesJuceReads (file), expected) << c.name << "\nbecame\n" << contentsOf (file);
+        EXPECT_EQ (checked.pluginList.has_value(), c.listReadByTheCheck) << c.name;
+        EXPECT_EQ (contentsOf (file) == c.contents, c.keptAsItIs) << c.name;
+
+        if (checked.pluginList.has_value())
+        {
+            PluginList fromText, fromCheck;
+            ASSERT_TRUE (fromText.fromXmlText (checked.values["pluginList"])) << c.name;
+            fromCheck.fromXmlText (PluginListText::Contents (*checked.pluginList));
+            EXPECT_EQ (fromCheck.toXmlText(), fromText.toXmlText()) << c.name;
+            EXPECT_EQ (fromCheck.getPluginAt (0).getLastSyncedTime(), syncTime) << c.name;
+        }
     }
 }
 

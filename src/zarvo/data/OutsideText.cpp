@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -523,7 +524,7 @@ bool OutsideText::isValidUtf8 (const char* data, size_t size) noexcept
 juce::String OutsideText::fromUtf8Replacing (const char* data, size_t size)
 {
     if (isValidUtf8 (data, size))
-        return juce::String::fromUTF8 (data, (int) size);
+        return copyOfValidUtf8 (data, size);
 
     static constexpr char replacement[] = "\xef\xbf\xbd";
     const auto* bytes = reinterpret_cast<const Byte*> (data);
@@ -561,7 +562,25 @@ OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t m
     if (! isValidUtf8 (data, size))
         return { {}, "not UTF-8 text" };
 
-    return { juce::String::fromUTF8 (data, (int) size), {} };
+    return { copyOfValidUtf8 (data, size), {} };
+}
+
+juce::String OutsideText::copyOfValidUtf8 (const char* data, size_t size)
+{
+    jassert (isValidUtf8 (data, size));
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (data, 0, size)); zero != nullptr)
+        size = static_cast<size_t> (zero - data);
+
+    if (size == 0)
+        return {};
+
+    juce::String text;
+    text.preallocateBytes (size);
+    auto* destination = text.getCharPointer().getAddress();
+    std::memcpy (destination, data, size);
+    destination[size] = 0;
+    return text;
 }
 
 OutsideText::Text OutsideText::readStream (juce::InputStream& stream, size_t maxBytes)
@@ -584,7 +603,47 @@ OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes
     if (stream.failedToOpen())
         return { {}, "cannot be opened: " + stream.getStatus().getErrorMessage() };
 
-    return readStream (stream, maxBytes);
+    // The text is read straight into the string's own buffer and checked there: a settings
+    // file is tens of megabytes, and every fresh copy of it costs as much again in page
+    // faults. A file whose size says nothing (or that grows meanwhile) is read as a stream.
+    const auto expected = stream.getTotalLength();
+
+    if (expected <= 0 || expected > (juce::int64) maxBytes || expected >= std::numeric_limits<int>::max())
+        return readStream (stream, maxBytes);
+
+    juce::String text;
+    text.preallocateBytes ((size_t) expected);
+    auto* buffer = text.getCharPointer().getAddress();
+    size_t size = 0;
+
+    while (size < (size_t) expected)
+    {
+        const auto numRead = stream.read (buffer + size, (int) ((size_t) expected - size));
+
+        if (numRead <= 0)
+            break;
+
+        size += (size_t) numRead;
+    }
+
+    if (! stream.isExhausted())
+        return stream.setPosition (0) ? readStream (stream, maxBytes) : Text { {}, "cannot be read again after it changed" };
+
+    if (size >= 3 && std::memcmp (buffer, "\xef\xbb\xbf", 3) == 0)
+    {
+        std::memmove (buffer, buffer + 3, size - 3);
+        size -= 3;
+    }
+
+    if (! isValidUtf8 (buffer, size))
+        return { {}, "not UTF-8 text" };
+
+    // As juce::String::fromUTF8 would, the text ends at a first nul.
+    if (const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, size)); zero != nullptr)
+        size = static_cast<size_t> (zero - buffer);
+
+    buffer[size] = 0;
+    return { size > 0 ? std::move (text) : juce::String(), {} };
 }
 
 namespace

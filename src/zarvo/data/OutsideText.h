@@ -84,6 +84,11 @@ public:
     /** The bytes as text; every sequence that is not well-formed UTF-8 becomes U+FFFD. */
     static juce::String fromUtf8Replacing (const char* data, size_t size);
 
+    /** Bytes that isValidUtf8 accepts (or a part of them cut between characters) as
+        juce::String::fromUTF8 makes them, up to a first nul, but copied at once instead of a
+        character at a time: a settings file is tens of megabytes. */
+    static juce::String copyOfValidUtf8 (const char* data, size_t size);
+
     /** The bytes as text, refused when they are not UTF-8 or larger than the limit. A byte
         order mark in front is left out. */
     static Text fromUtf8 (const char* data, size_t size, size_t maxBytes);

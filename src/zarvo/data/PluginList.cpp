@@ -120,23 +120,29 @@ bool PluginList::fromXmlText (const juce::String& text)
         return false;
     }
 
-    version = contents->version;
+    fromXmlText (std::move (*contents));
+    return true;
+}
+
+void PluginList::fromXmlText (PluginListText::Contents&& contents)
+{
+    version = contents.version;
 
     if (version == 0)
-        return true;
+        return;
 
     auto& plugins = writableEntries();
 
     if (plugins.empty())
     {
-        plugins = std::move (contents->plugins);
+        plugins = std::move (contents.plugins);
         rebuildIndex();
     }
     else
     {
-        plugins.reserve (plugins.size() + contents->plugins.size());
+        plugins.reserve (plugins.size() + contents.plugins.size());
 
-        for (auto& plugin : contents->plugins)
+        for (auto& plugin : contents.plugins)
         {
             plugins.push_back (std::move (plugin));
             indexAppended (plugins.size() - 1);
@@ -146,7 +152,6 @@ bool PluginList::fromXmlText (const juce::String& text)
     ++revision;
     ++descriptionsRevision;
     sendChangeMessage();
-    return true;
 }
 
 std::vector<PluginInformation> PluginList::getPlugins (bool includeExcluded) const

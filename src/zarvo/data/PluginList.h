@@ -2,6 +2,7 @@
 
 #include "zarvo/data/KeyIndex.h"
 #include "zarvo/data/PluginInformation.h"
+#include "zarvo/data/PluginListText.h"
 #include "zarvo/data/PluginKey.h"
 #include "zarvo/data/ScanReport.h"
 
@@ -53,6 +54,9 @@ public:
         element tree for text in the form that toXmlText() gives. False when the text is not
         a "Plugins" element. */
     bool fromXmlText (const juce::String& text);
+
+    /** fromXmlText for the text that PluginListText::read gave these contents for. */
+    void fromXmlText (PluginListText::Contents&& contents);
 
     std::vector<PluginInformation> getPlugins (bool includeExcluded) const;
     std::optional<PluginInformation> find (int32_t uniqueId) const;

@@ -61,6 +61,21 @@ struct ByteFiller
     char* destination;
 };
 
+/** Compares what is written with a text, byte for byte, without keeping it. */
+struct ByteComparer
+{
+    void append (std::string_view bytes) noexcept
+    {
+        same = same && bytes.size() <= rest.size() && std::memcmp (rest.data(), bytes.data(), bytes.size()) == 0;
+        rest.remove_prefix (same ? bytes.size() : rest.size());
+    }
+
+    void push_back (char c) noexcept                { append (std::string_view (&c, 1)); }
+
+    std::string_view rest;
+    bool same = true;
+};
+
 struct ByteString
 {
     void append (std::string_view bytes)            { text.append (bytes); }
@@ -159,6 +174,38 @@ private:
     std::unordered_map<int64_t, ByteString> texts;
 };
 
+/** The sync times of a text that the writer's text is compared with: each as the text has it
+    where it needs no escaping, which is what JUCE writes for it. Formatting a time costs a
+    time-zone lookup, and a list may hold as many times as entries. Only for entries that were
+    read from that very text: a text that compares equal to the end gave each entry its time
+    from the text at the place where it is taken here. */
+class TimesInText final
+{
+public:
+    explicit TimesInText (const ByteComparer& c) : comparer (c) {}
+
+    std::string_view get (juce::Time time)
+    {
+        constexpr std::string_view start = " lastSyncedTime=\"";
+
+        if (comparer.same && comparer.rest.starts_with (start))
+        {
+            const auto value = comparer.rest.substr (start.size());
+            const auto end = value.find ('"');
+
+            if (end != std::string_view::npos && end > 0
+                && value.substr (0, end).find_first_not_of ("0123456789T.:+-Z") == std::string_view::npos)
+                return value.substr (0, end);
+        }
+
+        return formatted.get (time);
+    }
+
+private:
+    const ByteComparer& comparer;
+    TimeTexts formatted;
+};
+
 /** Appends elements with their attributes in the order they are given. */
 template <typename Sink>
 class TextWriter final
@@ -207,8 +254,8 @@ private:
     Sink& sink;
 };
 
-template <typename Sink>
-void writePlugin (TextWriter<Sink>& out, TimeTexts& times, const PluginInformation& plugin)
+template <typename Sink, typename Times>
+void writePlugin (TextWriter<Sink>& out, Times& times, const PluginInformation& plugin)
 {
     out.raw ("<PluginInformation");
     out.escapedAttribute ("lastSyncedTime", times.get (plugin.getLastSyncedTime()));
@@ -255,8 +302,8 @@ void writePlugin (TextWriter<Sink>& out, TimeTexts& times, const PluginInformati
     out.raw ("/></PluginInformation>");
 }
 
-template <typename Sink>
-void writeList (Sink& sink, TimeTexts& times, std::span<const PluginInformation> plugins)
+template <typename Sink, typename Times>
+void writeList (Sink& sink, Times& times, std::span<const PluginInformation> plugins)
 {
     TextWriter<Sink> out (sink);
     out.raw ("<Plugins");
@@ -603,6 +650,23 @@ juce::String PluginListText::write (std::span<const PluginInformation> plugins)
     jassert (filler.destination == start + counter.size);
     *filler.destination = 0;
     return text;
+}
+
+std::optional<PluginListText::Contents> PluginListText::readExact (const juce::String& text)
+{
+    auto contents = read (text);
+
+    if (! contents.has_value() || contents->version == 0)
+        return std::nullopt;
+
+    ByteComparer comparer { std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()) };
+    TimesInText times (comparer);
+    writeList (comparer, times, contents->plugins);
+
+    if (! comparer.same || ! comparer.rest.empty())
+        return std::nullopt;
+
+    return contents;
 }
 
 std::optional<PluginListText::Contents> PluginListText::read (const juce::String& text)

@@ -38,6 +38,11 @@ public:
         elements, entities that are not written here, malformed text). */
     static std::optional<Contents> read (const juce::String& text);
 
+    /** read(), only for text of version 1 that is byte for byte what write() gives for what
+        it holds, but for each sync time, which may be any text of a time that needs no
+        escaping. Such text is JUCE's own single-line text of the element it holds. */
+    static std::optional<Contents> readExact (const juce::String& text);
+
 private:
     PluginListText() = delete;
 };

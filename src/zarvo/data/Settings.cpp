@@ -1,10 +1,13 @@
 #include "zarvo/data/Settings.h"
 
+#include "zarvo/data/PluginListText.h"
 #include "zarvo/data/SettingsSaver.h"
 #include "zarvo/data/UserFileWriter.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace zarvo
@@ -120,6 +123,14 @@ struct ReadValues
     juce::String error;
 };
 
+/** XmlElement::toString, without the quadratic growth of JUCE's memory stream. */
+juce::String textOf (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    TextCollector text;
+    element.writeTo (text, format);
+    return text.toString();
+}
+
 ReadValues readValues (const juce::String& text)
 {
     const auto parsed = OutsideText::parseXml (text, Settings::fileLimits);
@@ -148,7 +159,7 @@ ReadValues readValues (const juce::String& text)
             return { {}, {}, "more than " + juce::String (Settings::maxValues) + " values" };
 
         const auto* child = e->getFirstChildElement();
-        read.values.set (name, child != nullptr ? child->toString (format) : e->getStringAttribute ("val"));
+        read.values.set (name, child != nullptr ? textOf (*child, format) : e->getStringAttribute ("val"));
         read.keysOfElements.removeString (name);
 
         if (child != nullptr && ! child->isTextElement())
@@ -166,6 +177,66 @@ juce::Result writeValues (const ReadValues& read, TextCollector& written)
                                     [&read] (const juce::String& key, const juce::String&)
                                     { return key == Keys::pluginList && read.keysOfElements.contains (key); });
 }
+
+/** The file as the saver writes it, read without an element tree of the plug-in list: the
+    list is most of the file, and building and writing back a tree of a hundred thousand
+    entries is what a start spent most of its time on. The list's line must be in the list's
+    own shape; the rest of the file, with an empty list in its place, must be the saver's text
+    of its values. The list's text is then moved to the front of the file's own buffer, which
+    becomes the list's value: every fresh copy of tens of megabytes costs as much again in page
+    faults. Anything else is left to the full check; once the text has been taken apart (a
+    list that is not in its own shape after all) the file must be read again for that. */
+std::optional<Settings::CheckedFile> readSaversLayout (juce::String& text, bool& takenApart)
+{
+    constexpr std::string_view listStart = "\r\n  <VALUE name=\"pluginList\">";
+    constexpr std::string_view valueEnd = "</VALUE>\r\n";
+
+    const std::string_view file (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto at = file.find (listStart);
+
+    if (at == std::string_view::npos || file.find (listStart, at + 1) != std::string_view::npos || isCostlyForJuce (file))
+        return std::nullopt;
+
+    const auto begin = at + listStart.size();
+    const auto end = file.find (valueEnd, begin);
+
+    if (end == std::string_view::npos)
+        return std::nullopt;
+
+    const auto emptyList = PluginListText::write ({});
+    std::string rest;
+    rest.reserve (file.size() - (end - begin) + emptyList.getNumBytesAsUTF8());
+    rest.append (file.substr (0, begin)).append (emptyList.toRawUTF8()).append (file.substr (end));
+
+    auto read = readValues (OutsideText::copyOfValidUtf8 (rest.data(), rest.size()));
+
+    if (read.error.isNotEmpty() || ! read.keysOfElements.contains (Keys::pluginList) || read.values[Keys::pluginList] != emptyList)
+        return std::nullopt;
+
+    TextCollector again;
+
+    if (writeValues (read, again).failed() || again.getText() != rest)
+        return std::nullopt;
+
+    // The file's text is this object's alone once it has room for itself.
+    const auto length = end - begin;
+    text.preallocateBytes (file.size());
+    auto* buffer = text.getCharPointer().getAddress();
+    std::memmove (buffer, buffer + begin, length);
+    buffer[length] = 0;
+    takenApart = true;
+
+    // Only text in the list's own shape is taken as it is: it is JUCE's text of its element.
+    auto list = PluginListText::readExact (text);
+
+    if (! list.has_value())
+        return std::nullopt;
+
+    read.values.set (Keys::pluginList, std::move (text));
+    Settings::CheckedFile checked { std::move (read.values), {}, std::move (read.keysOfElements) };
+    checked.pluginList = std::move (list);
+    return checked;
+}
 } // namespace
 
 juce::String Settings::checkFile (const juce::File& file)
@@ -178,7 +249,15 @@ Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
-    const auto text = OutsideText::readFile (file, fileLimits.maxBytes);
+    auto text = OutsideText::readFile (file, fileLimits.maxBytes);
+
+    if (text.failed())
+        return { {}, text.error };
+
+    if (bool takenApart = false; auto checked = readSaversLayout (text.text, takenApart))
+        return std::move (*checked);
+    else if (takenApart)
+        text = OutsideText::readFile (file, fileLimits.maxBytes);
 
     if (text.failed())
         return { {}, text.error };

@@ -2,10 +2,12 @@
 
 #include "zarvo/data/OutsideText.h"
 #include "zarvo/data/PluginFormat.h"
+#include "zarvo/data/PluginListText.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <optional>
 
 namespace zarvo
 {
@@ -36,6 +38,10 @@ public:
         /** Why a file read whole could not be written again in the saver's layout (a full
             disk): its values are read all the same, and the file is left as it was. */
         juce::String notWritten;
+
+        /** The plug-in list as read, when the file holds it in the list's own text: a start
+            need not read that text again. */
+        std::optional<PluginListText::Contents> pluginList;
 
         bool failed() const noexcept { return error.isNotEmpty(); }
     };

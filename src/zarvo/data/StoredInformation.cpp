@@ -36,7 +36,7 @@ juce::String describeIfNotAFile (const juce::File& file)
 
 StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder)
     : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
-      properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement)),
+      properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement, listReadByCheck)),
       imageCache (dataFolder.getChildFile ("images")),
       brandList (&imageCache),
       settings (*properties, settingsFile),
@@ -79,7 +79,8 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& applicationPr
 }
 
 std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const juce::PropertiesFile::Options& options,
-                                                                          juce::StringArray& notices, bool& listIsElementText)
+                                                                          juce::StringArray& notices, bool& listIsElementText,
+                                                                          std::optional<PluginListText::Contents>& listRead)
 {
     const auto file = options.getDefaultFile();
 
@@ -140,6 +141,7 @@ std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const
     {
         properties->getAllProperties() = std::move (checked.values);
         listIsElementText = checked.keysOfElements.contains (listKey);
+        listRead = std::move (checked.pluginList);
     }
 
     return properties;
@@ -151,6 +153,12 @@ void StoredInformation::readStoredList()
 
     if (text.isEmpty())
         return;
+
+    if (auto read = std::exchange (listReadByCheck, std::nullopt); read.has_value())
+    {
+        pluginList.fromXmlText (std::move (*read));
+        return;
+    }
 
     juce::String reason;
 

@@ -71,7 +71,8 @@ public:
 
 private:
     static std::unique_ptr<juce::PropertiesFile> openUserSettings (const juce::PropertiesFile::Options& options,
-                                                                  juce::StringArray& notices, bool& listIsElementText);
+                                                                  juce::StringArray& notices, bool& listIsElementText,
+                                                                  std::optional<PluginListText::Contents>& listRead);
     void readStoredList();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isWrittenListText (const juce::String& key, const juce::String& value);
@@ -85,6 +86,9 @@ private:
     /** Whether the settings file held the list as an element, whose text the check gave in
         JUCE's single-line form. */
     bool listReadAsElement = false;
+
+    /** The list as the check read it, when it did: its text need not be read again. */
+    std::optional<PluginListText::Contents> listReadByCheck;
     const std::unique_ptr<juce::PropertiesFile> properties;
 
     WebImageCache imageCache;
