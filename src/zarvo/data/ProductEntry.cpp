@@ -1,5 +1,7 @@
 #include "zarvo/data/ProductEntry.h"
 
+#include <utility>
+
 namespace zarvo
 {
 
@@ -57,26 +59,33 @@ bool ProductEntry::fromXml (const juce::XmlElement& xml)
     return true;
 }
 
+namespace
+{
+/** Compared with as they are: a stored list names a status for every entry. */
+constexpr std::pair<ProductEntry::Status, const char*> statusNames[] {
+    { ProductEntry::Status::unsynced,   "unsynced" },
+    { ProductEntry::Status::notFound,   "notFound" },
+    { ProductEntry::Status::localNewer, "localNewer" },
+    { ProductEntry::Status::pdbNewer,   "pdbNewer" },
+    { ProductEntry::Status::upToDate,   "upToDate" },
+    { ProductEntry::Status::ignore,     "ignore" },
+};
+} // namespace
+
 juce::String ProductEntry::statusToString (Status s)
 {
-    switch (s)
-    {
-        case Status::unsynced:   return "unsynced";
-        case Status::notFound:   return "notFound";
-        case Status::localNewer: return "localNewer";
-        case Status::pdbNewer:   return "pdbNewer";
-        case Status::upToDate:   return "upToDate";
-        case Status::ignore:     return "ignore";
-    }
+    for (const auto& [status, name] : statusNames)
+        if (status == s)
+            return name;
 
     return {};
 }
 
 ProductEntry::Status ProductEntry::statusFromString (const juce::String& name)
 {
-    for (auto s : { Status::notFound, Status::localNewer, Status::pdbNewer, Status::upToDate, Status::ignore })
-        if (name == statusToString (s))
-            return s;
+    for (const auto& [status, text] : statusNames)
+        if (name == text)
+            return status;
 
     return Status::unsynced;
 }
