@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zarvo::fuzz
 {
@@ -24,6 +26,16 @@ inline void silenceLog()
 inline void deliverMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** A broken promise of a reader: said on standard error, then a crash that the fuzzer keeps. */
+inline void failWhen (bool failed, const char* what)
+{
+    if (! failed)
+        return;
+
+    std::fprintf (stderr, "broken promise: %s\n", what);
+    std::abort();
 }
 
 inline const char* text (const uint8_t* data) noexcept

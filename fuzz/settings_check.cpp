@@ -8,9 +8,6 @@
 #include "zarvo/data/PluginListText.h"
 #include "zarvo/data/Settings.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace
 {
 juce::MemoryBlock bytesOf (const juce::File& file)
@@ -18,15 +15,6 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return bytes;
-}
-
-void failWhen (bool failed, const char* what)
-{
-    if (! failed)
-        return;
-
-    std::fprintf (stderr, "settings_check: %s\n", what);
-    std::abort();
 }
 } // namespace
 
@@ -49,22 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             juce::PropertiesFile::Options options;
             options.millisecondsBeforeSaving = -1;
             juce::PropertiesFile properties (file, options);
-            failWhen (properties.getAllProperties() != checked.values, "JUCE reads other values than the check");
+            zarvo::fuzz::failWhen (properties.getAllProperties() != checked.values, "JUCE reads other values than the check");
         }
 
         // A list the check read itself is the list of the text it hands on.
         if (checked.pluginList.has_value())
         {
             zarvo::PluginList fromText;
-            failWhen (! fromText.fromXmlText (checked.values["pluginList"]), "the list's text is not a list");
-            failWhen (zarvo::PluginListText::write (checked.pluginList->plugins) != fromText.toXmlText(),
+            zarvo::fuzz::failWhen (! fromText.fromXmlText (checked.values["pluginList"]), "the list's text is not a list");
+            zarvo::fuzz::failWhen (zarvo::PluginListText::write (checked.pluginList->plugins) != fromText.toXmlText(),
                       "the check's list is not the list of its text");
         }
 
         const auto again = zarvo::Settings::readCheckedFile (file);
-        failWhen (again.failed(), "a second check refuses the file");
-        failWhen (again.values != checked.values, "a second check reads other values");
-        failWhen (bytesOf (file) != left, "a second check changes the file");
+        zarvo::fuzz::failWhen (again.failed(), "a second check refuses the file");
+        zarvo::fuzz::failWhen (again.values != checked.values, "a second check reads other values");
+        zarvo::fuzz::failWhen (bytesOf (file) != left, "a second check changes the file");
     }
 
     file.deleteFile();
