@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             zarvo::PluginList fromText;
             zarvo::fuzz::failWhen (! fromText.fromXmlText (checked.values["pluginList"]), "the list's text is not a list");
             zarvo::fuzz::failWhen (zarvo::PluginListText::write (checked.pluginList->plugins) != fromText.toXmlText(),
-                      "the check's list is not the list of its text");
+                                   "the check's list is not the list of its text");
         }
 
         const auto again = zarvo::Settings::readCheckedFile (file);
