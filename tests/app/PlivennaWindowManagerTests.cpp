@@ -283,7 +283,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondDemoSaysThatTheDemoRunsAndLeavesItAlo
     EXPECT_EQ (close (demo, window), std::optional<int> (0)) << demo.getStandardError();
 }
 
-TEST_F (PlivennaUnderWindowManager, TheBoxThatTheLoginCouldNotBeRememberedIsCentredOnTheWindow)
+TEST_F (PlivennaUnderWindowManager, TheBoxThatTheLoginCouldNotBeRememberedStandsWholeAndCentredOnTheWindow)
 {
     // No session bus, so no keyring: a login with "Remember" ticked is told that it was not
     // remembered, in a box over the window that the main view takes over right after.
@@ -312,17 +312,33 @@ TEST_F (PlivennaUnderWindowManager, TheBoxThatTheLoginCouldNotBeRememberedIsCent
     EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains (LoginComponent::notRememberedMessage)) << driver.describe();
     ASSERT_TRUE (driver.waitFor (ComponentQuery::withText ("Scan Plugins").ofType ("TextButton")).isObject()) << driver.describe();
 
-    // Where the box and the window stand on the screen, as the window manager placed them.
+    // Where the box and the window stand on the screen, as the window manager placed them: the
+    // box where it holds itself to be, its OK button within it, centred on the window.
     unsigned long boxWindow = 0;
     ASSERT_TRUE (waitUntil ([&] { return (boxWindow = x.findWindow ("Error")) != 0 && x.getBounds (boxWindow).has_value(); }))
         << x.getWindowTitles().joinIntoString ("|");
-    x.sync();
-    const auto boxBounds = *x.getBounds (boxWindow);
-    const auto windowBounds = *x.getBounds (window);
-    x.saveScreenshot (getPictureFolder().getChildFile ("login-not-remembered-box.png"));
 
-    EXPECT_LE (boxBounds.getCentre().getDistanceFrom (windowBounds.getCentre()), 2)
-        << "the box at " << boxBounds.toString() << ", the window: " << describe (window);
+    juce::Rectangle<int> boxBounds, windowBounds, heldBounds, okBounds;
+    const auto standsAsLaidOut = [&]
+    {
+        x.sync();
+        boxBounds = x.getBounds (boxWindow).value_or (juce::Rectangle<int>());
+        windowBounds = x.getBounds (window).value_or (juce::Rectangle<int>());
+        const auto alert = driver.find (ComponentQuery::ofTypeOnly ("AlertWindow"));
+        const auto ok = ComponentQuery::find (alert, ComponentQuery::withText ("OK").ofType ("TextButton"));
+        heldBounds = alert.isObject() ? ComponentQuery::getBounds (alert) : juce::Rectangle<int>();
+        okBounds = ok.isObject() ? ComponentQuery::getBounds (ok) : juce::Rectangle<int>();
+        return ! okBounds.isEmpty() && boxBounds == heldBounds && boxBounds.contains (okBounds)
+            && boxBounds.getCentre().getDistanceFrom (windowBounds.getCentre()) <= 2;
+    };
+
+    // A box that the window manager placed settles within moments; one left at a size or
+    // place that it did not ask for last (a layout before its button, the frame's first corner
+    // at the screen's top left) stays so.
+    EXPECT_TRUE (waitUntil (standsAsLaidOut, 10000))
+        << "the box at " << boxBounds.toString() << ", as the box holds it " << heldBounds.toString()
+        << ", its OK button at " << okBounds.toString() << "; the window: " << describe (window) << "\n" << driver.describe();
+    x.saveScreenshot (getPictureFolder().getChildFile ("login-not-remembered-box.png"));
 
     // Closing the window while the box is up quits as ever.
     EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
