@@ -14,6 +14,7 @@
 #include "support/WindowTest.h"
 
 #include "zarvo/data/ProgramVersion.h"
+#include "zarvo/ui/login/LoginComponent.h"
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -280,4 +281,65 @@ TEST_F (PlivennaUnderWindowManager, ASecondDemoSaysThatTheDemoRunsAndLeavesItAlo
     EXPECT_TRUE (waitUntil ([&] { return windowManager->getActiveWindow() == window; }, 20000));
 
     EXPECT_EQ (close (demo, window), std::optional<int> (0)) << demo.getStandardError();
+}
+
+TEST_F (PlivennaUnderWindowManager, TheBoxThatTheLoginCouldNotBeRememberedStandsWholeAndCentredOnTheWindow)
+{
+    // No session bus, so no keyring: a login with "Remember" ticked is told that it was not
+    // remembered, in a box over the window that the main view takes over right after.
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::underTest);
+    PlivennaDriver driver (x, process.getRemoteFolder());
+    const auto window = waitForWindow();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    for (const auto& [id, text] : { std::pair<juce::String, juce::String> { LoginComponent::usernameId, "demo" },
+                                    { LoginComponent::passwordId, "demo-password" } })
+    {
+        ASSERT_TRUE (driver.click (ComponentQuery::withId (id))) << driver.describe();
+        ASSERT_TRUE (driver.waitFor (ComponentQuery::withId (id).where ([] (const juce::var& node) { return (bool) node["focused"]; })).isObject())
+            << "the click gave " << id << " no focus: " << driver.describe();
+        x.type (text);
+    }
+
+    const auto remember = ComponentQuery::withText ("Remember username and password").ofType ("ToggleButton");
+    ASSERT_TRUE (driver.click (remember)) << driver.describe();
+    ASSERT_TRUE (driver.waitFor (remember.where ([] (const juce::var& node) { return (bool) node["toggled"]; })).isObject()) << driver.describe();
+    ASSERT_TRUE (driver.click (ComponentQuery::withText ("Login").ofType ("TextButton"))) << driver.describe();
+
+    const auto box = driver.waitFor (ComponentQuery::ofTypeOnly ("AlertWindow"));
+    ASSERT_TRUE (box.isObject()) << driver.describe() << home.getLogText();
+    EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains (LoginComponent::notRememberedMessage)) << driver.describe();
+    ASSERT_TRUE (driver.waitFor (ComponentQuery::withText ("Scan Plugins").ofType ("TextButton")).isObject()) << driver.describe();
+
+    // Where the box and the window stand on the screen, as the window manager placed them: the
+    // box where it holds itself to be, its OK button within it, centred on the window.
+    unsigned long boxWindow = 0;
+    ASSERT_TRUE (waitUntil ([&] { return (boxWindow = x.findWindow ("Error")) != 0 && x.getBounds (boxWindow).has_value(); }))
+        << x.getWindowTitles().joinIntoString ("|");
+
+    juce::Rectangle<int> boxBounds, windowBounds, heldBounds, okBounds;
+    const auto standsAsLaidOut = [&]
+    {
+        x.sync();
+        boxBounds = x.getBounds (boxWindow).value_or (juce::Rectangle<int>());
+        windowBounds = x.getBounds (window).value_or (juce::Rectangle<int>());
+        const auto alert = driver.find (ComponentQuery::ofTypeOnly ("AlertWindow"));
+        const auto ok = ComponentQuery::find (alert, ComponentQuery::withText ("OK").ofType ("TextButton"));
+        heldBounds = alert.isObject() ? ComponentQuery::getBounds (alert) : juce::Rectangle<int>();
+        okBounds = ok.isObject() ? ComponentQuery::getBounds (ok) : juce::Rectangle<int>();
+        return ! okBounds.isEmpty() && boxBounds == heldBounds && boxBounds.contains (okBounds)
+            && boxBounds.getCentre().getDistanceFrom (windowBounds.getCentre()) <= 2;
+    };
+
+    // A box that the window manager placed settles within moments; one left at a size or
+    // place that it did not ask for last (a layout before its button, the frame's first corner
+    // at the screen's top left) stays so.
+    EXPECT_TRUE (waitUntil (standsAsLaidOut, 10000))
+        << "the box at " << boxBounds.toString() << ", as the box holds it " << heldBounds.toString()
+        << ", its OK button at " << okBounds.toString() << "; the window: " << describe (window) << "\n" << driver.describe();
+    x.saveScreenshot (getPictureFolder().getChildFile ("login-not-remembered-box.png"));
+
+    // Closing the window while the box is up quits as ever.
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
 }

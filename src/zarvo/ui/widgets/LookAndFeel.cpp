@@ -268,6 +268,56 @@ void LookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
     menuWindow.addComponentListener (&repainter);
 }
 
+namespace
+{
+/** Has a box drawn the moment it is shown, before its window is mapped.
+
+    JUCE's first drawing of a window on X asks once more for the place and size that the
+    component holds then (LinuxRepaintManager::performAnyPendingRepaintsNow, after its first
+    image). A box is placed and sized several times while JUCE builds it, and under a window
+    manager each of those requests takes effect only when the manager gets to it; every
+    notice that JUCE handles meanwhile makes the box take the window's place and size of that
+    moment: an earlier, smaller layout without its buttons, or, while the manager frames the
+    window, the corner of the frame that it has not yet moved (the screen's top left). Left to
+    JUCE's timer, that first drawing came after such a notice in a few starts in a hundred and
+    asked the manager for that place and size as the box's last word. Drawn here, it asks for
+    the box's own; what JUCE reads back later is set right by the manager's later notices. */
+struct FirstDrawingOnShow final : public juce::ComponentListener
+{
+    void componentVisibilityChanged (juce::Component& box) override
+    {
+        if (! box.isVisible())
+            return;
+
+        box.removeComponentListener (this);
+
+        if (auto* peer = box.getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    void componentBeingDeleted (juce::Component& box) override
+    {
+        box.removeComponentListener (this);
+    }
+};
+} // namespace
+
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    static FirstDrawingOnShow firstDrawing;
+
+    auto* box = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                   numButtons, associatedComponent);
+
+    if (box != nullptr && ! box->isVisible())
+        box->addComponentListener (&firstDrawing);
+
+    return box;
+}
+
 juce::Rectangle<float> LookAndFeel::getAlertIconArea (juce::Rectangle<int> alertBounds)
 {
     // The box keeps 80 pixels left of its text, which starts 30 pixels down.

@@ -78,6 +78,14 @@ public:
     /** Every menu's window, when it closes, has the windows under it drawn again. */
     void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
+    /** JUCE's box, drawn first the moment it is shown: a window manager then places it as
+        it was laid out, whole and where it was centred, never at a place or size it held
+        on the way. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
     /** JUCE's box, but with its icon whole inside the margin left of the text. */
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
