@@ -97,6 +97,18 @@ bool PlivennaDriver::click (const ComponentQuery& query, int timeoutMs) const
     return true;
 }
 
+bool PlivennaDriver::typeInto (const juce::String& fieldId, const juce::String& text, int timeoutMs) const
+{
+    const auto field = ComponentQuery::withId (fieldId);
+
+    if (! click (field, timeoutMs)
+        || ! waitFor (field.where ([] (const juce::var& node) { return (bool) node["focused"]; }), timeoutMs).isObject())
+        return false;
+
+    x.type (text);
+    return true;
+}
+
 bool PlivennaDriver::rightClick (const ComponentQuery& query, std::function<juce::Point<int> (juce::Rectangle<int>)> where,
                                  int timeoutMs) const
 {

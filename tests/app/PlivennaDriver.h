@@ -48,6 +48,11 @@ public:
     bool rightClick (const ComponentQuery& query, std::function<juce::Point<int> (juce::Rectangle<int>)> where = {},
                      int timeoutMs = waitMs) const;
 
+    /** Clicks the text field of this component id once, and types the text once the click has
+        given the field the focus (under a window manager the window's focus comes with the
+        click too). False, with nothing typed, when the field did not show or took no focus. */
+    bool typeInto (const juce::String& fieldId, const juce::String& text, int timeoutMs = waitMs) const;
+
     /** Clicks `target`, then waits until `expected` shows. */
     juce::var clickAndWaitFor (const ComponentQuery& target, const ComponentQuery& expected,
                                int timeoutMs = waitMs) const;

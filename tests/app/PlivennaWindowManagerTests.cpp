@@ -295,12 +295,7 @@ TEST_F (PlivennaUnderWindowManager, TheBoxThatTheLoginCouldNotBeRememberedStands
 
     for (const auto& [id, text] : { std::pair<juce::String, juce::String> { LoginComponent::usernameId, "demo" },
                                     { LoginComponent::passwordId, "demo-password" } })
-    {
-        ASSERT_TRUE (driver.click (ComponentQuery::withId (id))) << driver.describe();
-        ASSERT_TRUE (driver.waitFor (ComponentQuery::withId (id).where ([] (const juce::var& node) { return (bool) node["focused"]; })).isObject())
-            << "the click gave " << id << " no focus: " << driver.describe();
-        x.type (text);
-    }
+        ASSERT_TRUE (driver.typeInto (id, text)) << "no focus in " << id << " after one click: " << driver.describe();
 
     const auto remember = ComponentQuery::withText ("Remember username and password").ofType ("ToggleButton");
     ASSERT_TRUE (driver.click (remember)) << driver.describe();

@@ -48,15 +48,7 @@ unsigned long ProgramUnderTest::waitForWindow (const ComponentQuery& shown)
 void ProgramUnderTest::logIn (const juce::String& user, const juce::String& password)
 {
     for (const auto& [id, text] : { std::pair<juce::String, juce::String> { "username", user }, { "password", password } })
-    {
-        ASSERT_TRUE (driver->click (ComponentQuery::withId (id))) << driver->describe();
-
-        // Keys go to the field once the click has given it the focus (under a window manager
-        // the window's focus comes with the click too).
-        ASSERT_TRUE (driver->waitFor (ComponentQuery::withId (id).where ([] (const juce::var& node) { return (bool) node["focused"]; })).isObject())
-            << "the click gave " << id << " no focus: " << driver->describe();
-        x.type (text);
-    }
+        ASSERT_TRUE (driver->typeInto (id, text)) << "no focus in " << id << " after one click: " << driver->describe();
 
     x.pressReturn();
 }

@@ -1,6 +1,5 @@
 #include "zarvo/data/BoundedStreamReader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace zarvo
@@ -20,10 +19,6 @@ BoundedStreamReader::Bytes BoundedStreamReader::read (juce::InputStream& stream,
 {
     Bytes result;
     char buffer[65536];
-
-    // A file's text is read at its size, not grown into: a settings file is tens of megabytes.
-    if (const auto total = stream.getTotalLength() - stream.getPosition(); total > 0)
-        result.bytes.reserve (std::min (static_cast<uint64_t> (total), static_cast<uint64_t> (maxBytes)));
 
     for (;;)
     {

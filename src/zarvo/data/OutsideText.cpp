@@ -548,10 +548,14 @@ juce::String OutsideText::fromUtf8Replacing (const char* data, size_t size)
     return juce::String::fromUTF8 (repaired.data(), (int) repaired.size());
 }
 
-OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t maxBytes)
+namespace
+{
+/** The text of the bytes, checked: the byte order mark in front left out, then refused when
+    they are not UTF-8. Empty when they are, with `data` and `size` narrowed to the text. */
+juce::String checkUtf8Text (const char*& data, size_t& size, size_t maxBytes)
 {
     if (size > maxBytes || size > (size_t) std::numeric_limits<int>::max())
-        return { {}, sizeError (maxBytes) };
+        return sizeError (maxBytes);
 
     if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
     {
@@ -559,8 +563,14 @@ OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t m
         size -= 3;
     }
 
-    if (! isValidUtf8 (data, size))
-        return { {}, "not UTF-8 text" };
+    return OutsideText::isValidUtf8 (data, size) ? juce::String() : juce::String ("not UTF-8 text");
+}
+} // namespace
+
+OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t maxBytes)
+{
+    if (const auto error = checkUtf8Text (data, size, maxBytes); error.isNotEmpty())
+        return { {}, error };
 
     return { copyOfValidUtf8 (data, size), {} };
 }
@@ -629,19 +639,16 @@ OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes
     if (! stream.isExhausted())
         return stream.setPosition (0) ? readStream (stream, maxBytes) : Text { {}, "cannot be read again after it changed" };
 
-    if (size >= 3 && std::memcmp (buffer, "\xef\xbb\xbf", 3) == 0)
-    {
-        std::memmove (buffer, buffer + 3, size - 3);
-        size -= 3;
-    }
+    const char* start = buffer;
 
-    if (! isValidUtf8 (buffer, size))
-        return { {}, "not UTF-8 text" };
+    if (const auto error = checkUtf8Text (start, size, maxBytes); error.isNotEmpty())
+        return { {}, error };
 
     // As juce::String::fromUTF8 would, the text ends at a first nul.
-    if (const auto* zero = static_cast<const char*> (std::memchr (buffer, 0, size)); zero != nullptr)
-        size = static_cast<size_t> (zero - buffer);
+    if (const auto* zero = static_cast<const char*> (std::memchr (start, 0, size)); zero != nullptr)
+        size = static_cast<size_t> (zero - start);
 
+    std::memmove (buffer, start, size);
     buffer[size] = 0;
     return { size > 0 ? std::move (text) : juce::String(), {} };
 }

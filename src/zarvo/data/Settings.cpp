@@ -184,9 +184,8 @@ juce::Result writeValues (const ReadValues& read, TextCollector& written)
     own shape; the rest of the file, with an empty list in its place, must be the saver's text
     of its values. The list's text is then moved to the front of the file's own buffer, which
     becomes the list's value: every fresh copy of tens of megabytes costs as much again in page
-    faults. Anything else is left to the full check; once the text has been taken apart (a
-    list that is not in its own shape after all) the file must be read again for that. */
-std::optional<Settings::CheckedFile> readSaversLayout (juce::String& text, bool& takenApart)
+    faults. Anything else is left to the full check, with the text as it was. */
+std::optional<Settings::CheckedFile> readSaversLayout (juce::String& text)
 {
     constexpr std::string_view listStart = "\r\n  <VALUE name=\"pluginList\">";
     constexpr std::string_view valueEnd = "</VALUE>\r\n";
@@ -224,13 +223,17 @@ std::optional<Settings::CheckedFile> readSaversLayout (juce::String& text, bool&
     auto* buffer = text.getCharPointer().getAddress();
     std::memmove (buffer, buffer + begin, length);
     buffer[length] = 0;
-    takenApart = true;
 
     // Only text in the list's own shape is taken as it is: it is JUCE's text of its element.
     auto list = PluginListText::readExact (text);
 
     if (! list.has_value())
+    {
+        // The file's text again: only its front was written over, and the rest holds it.
+        std::memmove (buffer + begin, buffer, length);
+        std::memcpy (buffer, rest.data(), begin);
         return std::nullopt;
+    }
 
     read.values.set (Keys::pluginList, std::move (text));
     Settings::CheckedFile checked { std::move (read.values), {}, std::move (read.keysOfElements) };
@@ -254,13 +257,8 @@ Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
     if (text.failed())
         return { {}, text.error };
 
-    if (bool takenApart = false; auto checked = readSaversLayout (text.text, takenApart))
+    if (auto checked = readSaversLayout (text.text))
         return std::move (*checked);
-    else if (takenApart)
-        text = OutsideText::readFile (file, fileLimits.maxBytes);
-
-    if (text.failed())
-        return { {}, text.error };
 
     auto read = readValues (text.text);
 
