@@ -367,10 +367,15 @@ namespace
 struct UnusableDisplayCase
 {
     const char* name;
-    std::optional<juce::String> display;    // none: DISPLAY is not set
+    std::optional<std::string> display;     // none: DISPLAY is not set
     bool neverAnswers;                      // ":7" takes the connection, and never answers
     const char* told;
 };
+
+void PrintTo (const UnusableDisplayCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PlivennaWithoutDisplay : public testing::TestWithParam<UnusableDisplayCase>
 {
@@ -400,7 +405,10 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
     }
 
     const ScopedEnvironment socketFolder ("ZARVO_APP_X11_SOCKETS", sockets.getFolder().getFullPathName());
-    const ScopedEnvironment display ("DISPLAY", GetParam().display);
+    const ScopedEnvironment display ("DISPLAY", std::nullopt);
+
+    if (GetParam().display.has_value())
+        ::setenv ("DISPLAY", GetParam().display->c_str(), 1);
 
     PlivennaHome home;
     std::optional<int> exitCode;
@@ -423,7 +431,7 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
     }
 
     EXPECT_EQ (exitCode, std::optional<int> (1)) << told;
-    EXPECT_TRUE (told.contains (GetParam().told)) << told;
+    EXPECT_TRUE (told.contains (juce::String::fromUTF8 (GetParam().told))) << told;
 
     // Before anything else: no lock, no log, no settings.
     EXPECT_EQ (home.getDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
@@ -433,12 +441,15 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
 INSTANTIATE_TEST_SUITE_P (Displays, PlivennaWithoutDisplay,
                           testing::Values (UnusableDisplayCase { "NotSet", std::nullopt, false,
                                                                  "Plivenna cannot open a display: DISPLAY is not set." },
-                                           UnusableDisplayCase { "NobodyServesIt", juce::String (":7"), false,
+                                           UnusableDisplayCase { "NobodyServesIt", ":7", false,
                                                                  "Plivenna cannot open the display \":7\": no X server answers there" },
-                                           UnusableDisplayCase { "NobodyServesItOverTheNetwork", juce::String ("127.0.0.1:7"), false,
+                                           UnusableDisplayCase { "NobodyServesItOverTheNetwork", "127.0.0.1:7", false,
                                                                  "Plivenna cannot open the display \"127.0.0.1:7\": no X server answers there" },
-                                           UnusableDisplayCase { "ItNeverAnswers", juce::String (":7"), true,
-                                                                 "Plivenna cannot open the display \":7\": it gave no answer within 10 seconds." }),
+                                           UnusableDisplayCase { "ItNeverAnswers", ":7", true,
+                                                                 "Plivenna cannot open the display \":7\": it gave no answer within 10 seconds." },
+                                           // The user's text as it is: bytes that are not UTF-8 are shown as U+FFFD.
+                                           UnusableDisplayCase { "ItsNameIsNotText", ":7\xff\xc3", false,
+                                                                 "Plivenna cannot open the display \":7\xef\xbf\xbd\xef\xbf\xbd\"" }),
                           [] (const testing::TestParamInfo<UnusableDisplayCase>& info) { return std::string (info.param.name); });
 
 TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)

@@ -1,5 +1,7 @@
 #include "DisplayCheck.h"
 
+#include "zarvo/data/OutsideText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
@@ -35,7 +37,8 @@ juce::Result DisplayCheck::check (int timeoutMs)
     if (name.empty())
         return juce::Result::fail ("Plivenna cannot open a display: DISPLAY is not set. Start it from a desktop session.");
 
-    const auto cannotOpen = "Plivenna cannot open the display \"" + juce::String::fromUTF8 (name.c_str()) + "\"";
+    // The variable is the user's text: bytes that are not UTF-8 are shown as U+FFFD.
+    const auto cannotOpen = "Plivenna cannot open the display \"" + zarvo::OutsideText::fromUtf8Replacing (name.data(), name.size()) + "\"";
 
     // Xlib as JUCE loads it: at run time; it stays loaded for JUCE.
     auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY);
