@@ -154,7 +154,13 @@ TEST_F (LauncherTest, ShowingAFileOrABundleOpensTheFolderThatHoldsIt)
 }
 
 //==============================================================================
-TEST (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
+namespace
+{
+/** The real starts are watched on the message loop. */
+class LauncherProcess : public zarvo::test::MessageLoopTest {};
+} // namespace
+
+TEST_F (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
 {
     TemporaryFolder folder;
     const auto bin = folder / "bin";
@@ -188,7 +194,7 @@ TEST (LauncherProcess, ARealLaunchHandsANameWithShellSyntaxOverUntouched)
     EXPECT_FALSE (marker.exists()) << "a shell ran the name";
 }
 
-TEST (LauncherProcess, AMissingOpenerIsAReadableFailure)
+TEST_F (LauncherProcess, AMissingOpenerIsAReadableFailure)
 {
     TemporaryFolder folder;
     const auto file = folder / "file.txt";

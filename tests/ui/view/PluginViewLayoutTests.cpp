@@ -211,6 +211,7 @@ TEST_F (PluginViewLayoutTest, SearchBoxFiltersTheTableAndEscapeClearsIt)
 
     auto& search = *find<ClearableTextEditor> (shown);
     search.grabKeyboardFocus();
+    ASSERT_TRUE (runMessagesUntil ([&] { return search.hasKeyboardFocus (true); }));
     search.insertTextAtCaret ("Beta");
     ASSERT_TRUE (runMessagesUntil ([&] { return table.getNumRows() == 1; }));
 

@@ -219,13 +219,32 @@ void Launcher::ProcessStrategy::reapEnded()
 }
 
 //==============================================================================
+namespace
+{
+/** The program's own way of starting processes. It goes when JUCE shuts down: its timer
+    watches the started processes on the message loop and must not outlive it (a timer
+    still running then would never fire under the next one). */
+class ProgramStrategy final : private juce::DeletedAtShutdown
+{
+public:
+    ProgramStrategy() = default;
+    ~ProgramStrategy() override { clearSingletonInstance(); }
+
+    Launcher::ProcessStrategy strategy;
+
+    JUCE_DECLARE_SINGLETON (ProgramStrategy, false)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramStrategy)
+};
+
+JUCE_IMPLEMENT_SINGLETON (ProgramStrategy)
+} // namespace
+
 Launcher::Strategy& Launcher::getStrategy()
 {
     if (auto* replacement = currentStrategy.load())
         return *replacement;
 
-    static ProcessStrategy processStrategy;
-    return processStrategy;
+    return ProgramStrategy::getInstance()->strategy;
 }
 
 juce::Result Launcher::launch (const juce::String& argument)
