@@ -405,6 +405,8 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
     }
 
     const ScopedEnvironment socketFolder ("ZARVO_APP_X11_SOCKETS", sockets.getFolder().getFullPathName());
+    // Set byte for byte after the scoped one has noted the old value: a name that is not
+    // UTF-8 would not survive a juce::String.
     const ScopedEnvironment display ("DISPLAY", std::nullopt);
 
     if (GetParam().display.has_value())

@@ -565,6 +565,13 @@ juce::String checkUtf8Text (const char*& data, size_t& size, size_t maxBytes)
 
     return OutsideText::isValidUtf8 (data, size) ? juce::String() : juce::String ("not UTF-8 text");
 }
+
+/** How many of the bytes juce::String::fromUTF8 takes: it ends the text at a first nul. */
+size_t lengthUpToNul (const char* data, size_t size) noexcept
+{
+    const auto* zero = static_cast<const char*> (std::memchr (data, 0, size));
+    return zero != nullptr ? static_cast<size_t> (zero - data) : size;
+}
 } // namespace
 
 OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t maxBytes)
@@ -578,9 +585,7 @@ OutsideText::Text OutsideText::fromUtf8 (const char* data, size_t size, size_t m
 juce::String OutsideText::copyOfValidUtf8 (const char* data, size_t size)
 {
     jassert (isValidUtf8 (data, size));
-
-    if (const auto* zero = static_cast<const char*> (std::memchr (data, 0, size)); zero != nullptr)
-        size = static_cast<size_t> (zero - data);
+    size = lengthUpToNul (data, size);
 
     if (size == 0)
         return {};
@@ -644,10 +649,7 @@ OutsideText::Text OutsideText::readFile (const juce::File& file, size_t maxBytes
     if (const auto error = checkUtf8Text (start, size, maxBytes); error.isNotEmpty())
         return { {}, error };
 
-    // As juce::String::fromUTF8 would, the text ends at a first nul.
-    if (const auto* zero = static_cast<const char*> (std::memchr (start, 0, size)); zero != nullptr)
-        size = static_cast<size_t> (zero - start);
-
+    size = lengthUpToNul (start, size);
     std::memmove (buffer, start, size);
     buffer[size] = 0;
     return { size > 0 ? std::move (text) : juce::String(), {} };

@@ -316,9 +316,7 @@ std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const
 void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)
 {
     // The same single-line text without a header that the property set would make itself.
-    TextCollector out;
-    xml.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    properties.setValue (key, out.toString());
+    properties.setValue (key, textOf (xml, juce::XmlElement::TextFormat().singleLine().withoutHeader()));
 }
 
 double Settings::NumberRange::constrain (double value) const
