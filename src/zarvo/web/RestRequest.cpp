@@ -163,12 +163,15 @@ namespace
     // RFC 3986, section 5.2.3.
     std::string mergePaths (const Reference& base, std::string_view path)
     {
-        if (base.authority.has_value() && base.path.empty())
-            return "/" + std::string (path);
+        // Appended piece by piece: GCC 12 at -O3 takes "/" + std::string for an overlapping copy.
+        std::string merged;
 
-        const auto slash = base.path.rfind ('/');
-        return slash == std::string_view::npos ? std::string (path)
-                                               : std::string (base.path.substr (0, slash + 1)) + std::string (path);
+        if (base.authority.has_value() && base.path.empty())
+            merged = "/";
+        else if (const auto slash = base.path.rfind ('/'); slash != std::string_view::npos)
+            merged = base.path.substr (0, slash + 1);
+
+        return merged.append (path);
     }
 }
 
