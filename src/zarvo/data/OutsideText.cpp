@@ -571,9 +571,13 @@ juce::String checkUtf8Text (const char*& data, size_t& size, size_t maxBytes)
     return OutsideText::isValidUtf8 (data, size) ? juce::String() : juce::String ("not UTF-8 text");
 }
 
-/** How many of the bytes juce::String::fromUTF8 takes: it ends the text at a first nul. */
+/** How many of the bytes juce::String::fromUTF8 takes: it ends the text at a first nul. No
+    bytes may come as a null pointer (an empty vector's data), which memchr must never see. */
 size_t lengthUpToNul (const char* data, size_t size) noexcept
 {
+    if (size == 0)
+        return 0;
+
     const auto* zero = static_cast<const char*> (std::memchr (data, 0, size));
     return zero != nullptr ? static_cast<size_t> (zero - data) : size;
 }
@@ -782,7 +786,7 @@ OutsideText::Xml OutsideText::parseXml (const char* data, size_t size, const Lim
     if (! isValidUtf8 (data, size))
         return { nullptr, "not UTF-8 text", true };
 
-    if (std::memchr (data, 0, size) != nullptr)
+    if (lengthUpToNul (data, size) != size)
         return { nullptr, "holds a zero byte", true };
 
     return XmlTreeBuilder (limits).parse ({ data, size });
