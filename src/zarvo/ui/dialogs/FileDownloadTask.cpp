@@ -50,24 +50,28 @@ juce::MemoryBlock percentDecode (const juce::String& text)
 
 /** Characters that show nothing or change how the rest shows: controls, bidirectional
     controls (a right-to-left override makes "fdp.sh" read "hs.pdf"), zero-width and other
-    format characters, separators other than the space, surrogates and non-characters.
-    Also every character that Unicode leaves unshown by default (the Hangul fillers, the
-    combining grapheme joiner, variation selectors), the blank Braille pattern, which draws
-    as a space that is not one, and the number signs that draw only with the digits after
-    them (which the next character may not be). */
+    format characters, separators other than the space (a no-break or ideographic space
+    looks like one but is not), surrogates and non-characters; of Unicode 15.1's categories,
+    all of Cc, Cf, Cs, Zl and Zp, and all of Zs but U+0020. Also every character that Unicode
+    leaves unshown by default (the Hangul fillers, the combining grapheme joiner, variation
+    selectors), the blank Braille pattern, which draws as a space that is not one, and the
+    number signs that draw only with the digits after them (which the next character may not
+    be). */
 bool isShownInAName (juce::juce_wchar c) noexcept
 {
     return ! (c < 0x20 || (c >= 0x7f && c <= 0x9f)
-              || c == 0xad || c == 0x34f || c == 0x61c
-              || (c >= 0x600 && c <= 0x605) || c == 0x6dd || c == 0x70f || c == 0x8e2
-              || c == 0x115f || c == 0x1160 || c == 0x17b4 || c == 0x17b5
+              || c == 0xa0 || c == 0xad || c == 0x34f || c == 0x61c
+              || (c >= 0x600 && c <= 0x605) || c == 0x6dd || c == 0x70f
+              || c == 0x890 || c == 0x891 || c == 0x8e2
+              || c == 0x115f || c == 0x1160 || c == 0x1680 || c == 0x17b4 || c == 0x17b5
               || (c >= 0x180b && c <= 0x180f)
-              || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e)
-              || (c >= 0x2060 && c <= 0x206f) || c == 0x2800 || c == 0x3164
+              || (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f)
+              || (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 || c == 0x3164
               || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0
               || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfdd0 && c <= 0xfdef)
               || (c >= 0xfff0 && c <= 0xfffb) || (c & 0xfffe) == 0xfffe
-              || c == 0x110bd || c == 0x110cd || (c >= 0x1bca0 && c <= 0x1bca3)
+              || c == 0x110bd || c == 0x110cd || (c >= 0x13430 && c <= 0x1343f)
+              || (c >= 0x1bca0 && c <= 0x1bca3)
               || (c >= 0x1d173 && c <= 0x1d17a)
               || (c >= 0xe0000 && c <= 0xe0fff) || c > 0x10ffff);
 }
