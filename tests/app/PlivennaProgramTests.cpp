@@ -206,6 +206,28 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
 }
 
+TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
+{
+    // The local root refuses at once; the look-up of the web site's name never answers (it
+    // would give up after a minute).
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_NE (window, 0u) << process.getStandardError();
+
+    // As with a server that answers too slowly.
+    RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
+    EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
+    EXPECT_TRUE (process.getRunFolder().getChildFile ("names-asked").loadFileAsString().contains (MyZarvoApi::webHost));
+
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+}
+
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
 {
     home.writeSettings (PlivennaHome::localDevelopmentSettings());

@@ -120,6 +120,9 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
            && curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+           // Without it curl reports the time-out on time, then waits for its name look-up
+           // thread, which the system's resolver may keep for as long as it likes.
+           && curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) request.maxAnswerBytes) == CURLE_OK
