@@ -3,8 +3,13 @@
 // network where no name server ever answers (a look-up takes a minute there).
 
 #include "support/ServerProcess.h"
+#include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
+
+#include "zarvo/data/WebImageCache.h"
 
 #include "zarvo/web/MyZarvoApi.h"
+#include "zarvo/web/WebDownload.h"
 #include "zarvo/web/WebTransfer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +24,8 @@
 using zarvo::MyZarvoApi;
 using zarvo::WebTransfer;
 using zarvo::test::ServerProcess;
+using namespace zarvo;
+using namespace zarvo::test;
 
 namespace
 {
@@ -147,4 +154,30 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
 
     // They waited for the name, not for anything else.
     EXPECT_TRUE (getNamesAsked().loadFileAsString().contains (hangingHost));
+}
+
+TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
+{
+    TemporaryFolder folder;
+
+    // Left alone, it ends within its time-out.
+    {
+        constexpr int timeoutMs = 1000;
+        const auto started = Clock::now();
+        ImageDownloadTask task (juce::URL ("https://images-1.zarvo.example/i/news/50/a.png"), folder / "a.png", nullptr,
+                                WebDownload::fetch, timeoutMs);
+
+        EXPECT_TRUE (waitUntil ([&] { return task.hasFinished(); }, timeoutMs + boundMs));
+        EXPECT_LE (millisecondsSince (started), timeoutMs + boundMs);
+        EXPECT_FALSE (task.succeeded());
+    }
+
+    // Destroyed during its look-up, as the program's end destroys the cache: at once.
+    auto cache = std::make_unique<WebImageCache> (folder / "images", WebDownload::fetch);
+    cache->getImage (juce::URL ("https://images-2.zarvo.example/i/news/50/b.png"));
+    ASSERT_TRUE (waitUntil ([] { return getNamesAsked().loadFileAsString().contains ("images-2.zarvo.example"); }));
+
+    const auto started = Clock::now();
+    cache.reset();
+    EXPECT_LE (millisecondsSince (started), boundMs);
 }

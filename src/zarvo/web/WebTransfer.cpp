@@ -21,8 +21,10 @@ namespace
     struct Exchange
     {
         WebTransfer::Answer& answer;
+        const WebTransfer::Request& request;
         size_t maxAnswerBytes;
         bool tooLarge = false;
+        bool stopped = false;
     };
 
     size_t writeBody (char* data, size_t size, size_t count, void* user)
@@ -42,6 +44,13 @@ namespace
 
         body.append (data, length);
         return length;
+    }
+
+    int reportProgress (void* user, curl_off_t announced, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto& exchange = *static_cast<Exchange*> (user);
+        exchange.stopped = exchange.stopped || ! exchange.request.keepGoing ((int64_t) received, (int64_t) announced);
+        return exchange.stopped ? 1 : 0;
     }
 
     size_t writeHeader (char* data, size_t size, size_t count, void* user)
@@ -108,7 +117,7 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         }
     }
 
-    Exchange exchange { answer, request.maxAnswerBytes };
+    Exchange exchange { answer, request, request.maxAnswerBytes };
     char errorText[CURL_ERROR_SIZE] = {};
     const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
     auto* handle = curl.get();
@@ -138,6 +147,16 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         ok = curl_easy_setopt (handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK
           && curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size()) == CURLE_OK;
 
+    if (ok && request.maxRedirects > 0)
+        ok = curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_MAXREDIRS, request.maxRedirects) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+
+    if (ok && request.keepGoing != nullptr)
+        ok = curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, reportProgress) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &exchange) == CURLE_OK;
+
     const auto defaultMethod = request.hasBody ? "POST" : "GET";
 
     if (ok && request.method != defaultMethod)
@@ -164,6 +183,10 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     else if (exchange.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
     {
         answer.outcome = Outcome::tooLarge;
+    }
+    else if (exchange.stopped)
+    {
+        answer.outcome = Outcome::stopped;
     }
     else if (result == CURLE_OPERATION_TIMEDOUT)
     {
