@@ -7,6 +7,7 @@
 #include "support/Waiting.h"
 
 #include "zarvo/data/WebImageCache.h"
+#include "zarvo/ui/dialogs/FileDownloadTask.h"
 
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/WebDownload.h"
@@ -180,4 +181,38 @@ TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
     const auto started = Clock::now();
     cache.reset();
     EXPECT_LE (millisecondsSince (started), boundMs);
+}
+
+TEST_F (NameLookUp, AnUpdateDownloadEndsWhenNothingArrivesAndGoesAtOnce)
+{
+    struct Listener final : juce::URL::DownloadTaskListener
+    {
+        void finished (juce::URL::DownloadTask*, bool success) override   { succeeded = success; done = true; }
+        std::atomic<bool> done { false }, succeeded { false };
+    };
+
+    TemporaryFolder folder;
+
+    // Left alone, it fails once nothing has arrived for its stall time-out.
+    {
+        Listener listener;
+        const auto started = Clock::now();
+        FileDownloadTask task (juce::URL ("https://downloads-1.zarvo.example/Setup.run"), folder / "Setup.run", listener);
+
+        EXPECT_TRUE (waitUntil ([&] { return listener.done.load(); }, FileDownloadTask::stallTimeoutMs + boundMs));
+        EXPECT_LE (millisecondsSince (started), FileDownloadTask::stallTimeoutMs + boundMs);
+        EXPECT_FALSE (listener.succeeded.load());
+        EXPECT_EQ (task.getFailureReason(), "The server did not answer within 30 seconds");
+    }
+
+    // Destroyed during its look-up, as "Cancel", closing its window or the program's end do: at once.
+    Listener listener;
+    auto task = std::make_unique<FileDownloadTask> (juce::URL ("https://downloads-2.zarvo.example/Setup.run"),
+                                                    folder / "Setup.run", listener);
+    ASSERT_TRUE (waitUntil ([] { return getNamesAsked().loadFileAsString().contains ("downloads-2.zarvo.example"); }));
+
+    const auto started = Clock::now();
+    task.reset();
+    EXPECT_LE (millisecondsSince (started), boundMs);
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

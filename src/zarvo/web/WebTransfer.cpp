@@ -23,6 +23,7 @@ namespace
         WebTransfer::Answer& answer;
         const WebTransfer::Request& request;
         size_t maxAnswerBytes;
+        size_t received = 0;
         bool tooLarge = false;
         bool stopped = false;
     };
@@ -32,18 +33,27 @@ namespace
         auto& exchange = *static_cast<Exchange*> (user);
         const auto length = size * count;
         auto& body = exchange.answer.body;
-        const auto room = exchange.maxAnswerBytes - std::min (body.size(), exchange.maxAnswerBytes);
+        const auto room = exchange.maxAnswerBytes - std::min (exchange.received, exchange.maxAnswerBytes);
+        const auto& receiveBody = exchange.request.receiveBody;
 
         if (length > room)
         {
             // Kept up to the cap, for the log; returning less than given makes curl hang up.
-            body.append (data, room);
+            if (receiveBody == nullptr)
+                body.append (data, room);
+
             exchange.tooLarge = true;
             return 0;
         }
 
-        body.append (data, length);
-        return length;
+        exchange.received += length;
+
+        if (receiveBody == nullptr)
+            body.append (data, length);
+        else if (! receiveBody (data, length))
+            exchange.stopped = true;
+
+        return exchange.stopped ? 0 : length;
     }
 
     int reportProgress (void* user, curl_off_t announced, curl_off_t received, curl_off_t, curl_off_t)

@@ -37,6 +37,10 @@ public:
             only; none by default. Only for what carries no credential: they may lead anywhere. */
         long maxRedirects = 0;
 
+        /** When set, takes the body as it arrives (within the cap), in place of the answer's
+            `body`; returning false ends the exchange as `stopped`. */
+        std::function<bool (const char* data, size_t size)> receiveBody;
+
         /** When set, asked many times a second for as long as the exchange runs (the name
             look-up included) with the body bytes received and the length the answer
             announced (0 while none is known); returning false ends the exchange as
@@ -51,7 +55,7 @@ public:
         timedOut,       ///< the deadline passed first
         tooLarge,       ///< the answer went past the cap
         cutShort,       ///< the answer began but broke off
-        stopped         ///< `keepGoing` ended it
+        stopped         ///< `receiveBody` or `keepGoing` ended it
     };
 
     /** What came back. */
