@@ -8,7 +8,6 @@
 
 #include "zarvo/data/WebImageCache.h"
 #include "zarvo/ui/dialogs/FileDownloadTask.h"
-
 #include "zarvo/web/MyZarvoApi.h"
 #include "zarvo/web/WebDownload.h"
 #include "zarvo/web/WebTransfer.h"
@@ -22,9 +21,6 @@
 #include <functional>
 #include <thread>
 
-using zarvo::MyZarvoApi;
-using zarvo::WebTransfer;
-using zarvo::test::ServerProcess;
 using namespace zarvo;
 using namespace zarvo::test;
 
@@ -94,9 +90,9 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
     auto& api = *login.getValue();
 
     api.setTimeoutMs (callTimeoutMs);
-    const std::vector<zarvo::PluginInformation> noPlugins;
+    const std::vector<PluginInformation> noPlugins;
 
-    const auto noConnection = zarvo::RestRequest::getConnectionFailedMessage();
+    const auto noConnection = RestRequest::getConnectionFailedMessage();
 
     struct Call
     {
@@ -117,7 +113,7 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
               const auto answer = WebTransfer::perform (request);
               // What the REST layer makes of it.
               return answer.outcome == WebTransfer::Outcome::timedOut && answer.statusCode == 0
-                         ? zarvo::RestRequest::getConnectionFailedMessage() : answer.error;
+                         ? RestRequest::getConnectionFailedMessage() : answer.error;
           } },
         { "config", MyZarvoApi::configTimeoutMs, [&root] { return MyZarvoApi::getConfig (root, nullptr).getErrorMessage(); } },
         { "login", MyZarvoApi::loginTimeoutMs, [&root] { return MyZarvoApi::login (root, "u", "p", nullptr).getErrorMessage(); } },
