@@ -114,6 +114,32 @@ protected:
         return process.waitForExit (waitMs);
     }
 
+    /** Starts the program in local development and checks that its window shows within the
+        configuration's time-out and a second, with room for a loaded machine to start; then
+        closes it. */
+    std::unique_ptr<PlivennaProcess> startWithinTheConfigurationTimeOut (PlivennaProcess::WebService service,
+                                                                         const juce::StringArray& serviceArguments = {})
+    {
+        home.writeSettings (PlivennaHome::localDevelopmentSettings());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::plivenna, serviceArguments);
+        EXPECT_TRUE (process->hasStarted());
+
+        const auto window = waitForWindow();
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_NE (window, 0u) << process->getStandardError();
+
+        RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
+        EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
+
+        if (window != 0)
+        {
+            EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+        }
+
+        return process;
+    }
+
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
     {
         const auto origin = x.getBounds (window)->getPosition();
@@ -189,21 +215,16 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
     ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
 
-    home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
-                             { "--script", scriptFile.getFullPathName() });
-    ASSERT_TRUE (process.hasStarted());
+    startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::faultServer, { "--script", scriptFile.getFullPathName() });
+}
 
-    const auto window = waitForWindow();
-    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-    ASSERT_NE (window, 0u) << process.getStandardError();
-
-    // The configuration's time-out and a second, with room for a loaded machine to start.
-    RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
-    EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
-
-    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
+{
+    // The local root refuses at once; the look-up of the web site's name never answers (it
+    // would give up after a minute).
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+    const auto process = startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::none);
+    EXPECT_TRUE (process->getRunFolder().getChildFile ("names-asked").loadFileAsString().contains (MyZarvoApi::webHost));
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)

@@ -5,6 +5,7 @@
 #include "WebsiteStandIn.h"
 
 #include "support/PluginRecords.h"
+#include "support/ScopedEnvironment.h"
 #include "support/WindowDriver.h"
 
 #include "zarvo/data/PluginList.h"
@@ -494,6 +495,30 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
     EXPECT_TRUE (home.getLogText().contains ("Login success: ")) << home.getLogText();
     EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
+}
+
+TEST_F (PlivennaWeb, AQuitWhileLogosAreDownloadingDoesNotWaitForTheirNameLookUp)
+{
+    // The sync brings the brand's logo, whose image server's name is never looked up (the
+    // look-up would give up after a minute).
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+
+    const auto namesAsked = process->getRunFolder().getChildFile ("names-asked");
+    ASSERT_TRUE (waitUntil ([&] { return namesAsked.loadFileAsString().contains ("images.zarvo.example"); }))
+        << driver->describe();
+
+    const auto started = juce::Time::getMillisecondCounter();
+    x.requestClose (window);
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u) << "the program waited for the look-up";
 }
 
 TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)

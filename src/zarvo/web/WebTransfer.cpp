@@ -21,8 +21,11 @@ namespace
     struct Exchange
     {
         WebTransfer::Answer& answer;
+        const WebTransfer::Request& request;
         size_t maxAnswerBytes;
+        size_t received = 0;
         bool tooLarge = false;
+        bool stopped = false;
     };
 
     size_t writeBody (char* data, size_t size, size_t count, void* user)
@@ -30,18 +33,34 @@ namespace
         auto& exchange = *static_cast<Exchange*> (user);
         const auto length = size * count;
         auto& body = exchange.answer.body;
-        const auto room = exchange.maxAnswerBytes - std::min (body.size(), exchange.maxAnswerBytes);
+        const auto room = exchange.maxAnswerBytes - std::min (exchange.received, exchange.maxAnswerBytes);
+        const auto& receiveBody = exchange.request.receiveBody;
 
         if (length > room)
         {
             // Kept up to the cap, for the log; returning less than given makes curl hang up.
-            body.append (data, room);
+            if (receiveBody == nullptr)
+                body.append (data, room);
+
             exchange.tooLarge = true;
             return 0;
         }
 
-        body.append (data, length);
-        return length;
+        exchange.received += length;
+
+        if (receiveBody == nullptr)
+            body.append (data, length);
+        else if (! receiveBody (data, length))
+            exchange.stopped = true;
+
+        return exchange.stopped ? 0 : length;
+    }
+
+    int reportProgress (void* user, curl_off_t announced, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto& exchange = *static_cast<Exchange*> (user);
+        exchange.stopped = exchange.stopped || ! exchange.request.keepGoing ((int64_t) received, (int64_t) announced);
+        return exchange.stopped ? 1 : 0;
     }
 
     size_t writeHeader (char* data, size_t size, size_t count, void* user)
@@ -108,7 +127,7 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         }
     }
 
-    Exchange exchange { answer, request.maxAnswerBytes };
+    Exchange exchange { answer, request, request.maxAnswerBytes };
     char errorText[CURL_ERROR_SIZE] = {};
     const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
     auto* handle = curl.get();
@@ -120,6 +139,9 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
            && curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+           // Without it curl reports the time-out on time, then waits for its name look-up
+           // thread, which the system's resolver may keep for as long as it likes.
+           && curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) request.maxAnswerBytes) == CURLE_OK
@@ -134,6 +156,16 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     if (ok && request.hasBody)
         ok = curl_easy_setopt (handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK
           && curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size()) == CURLE_OK;
+
+    if (ok && request.maxRedirects > 0)
+        ok = curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_MAXREDIRS, request.maxRedirects) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+
+    if (ok && request.keepGoing != nullptr)
+        ok = curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, reportProgress) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &exchange) == CURLE_OK;
 
     const auto defaultMethod = request.hasBody ? "POST" : "GET";
 
@@ -161,6 +193,10 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     else if (exchange.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
     {
         answer.outcome = Outcome::tooLarge;
+    }
+    else if (exchange.stopped)
+    {
+        answer.outcome = Outcome::stopped;
     }
     else if (result == CURLE_OPERATION_TIMEDOUT)
     {

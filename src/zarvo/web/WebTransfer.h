@@ -3,13 +3,14 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace zarvo
 {
 
-/** One HTTP exchange with the web service over libcurl: one request, one answer, no
-    redirect followed, on the calling thread.
+/** One HTTP exchange over libcurl: one request, one answer, no redirect followed unless
+    the request asks for it, on the calling thread.
 
     The deadline bounds the whole exchange: resolving the name, connecting, the TLS
     handshake, sending, and receiving the answer, however slowly the server sends it or
@@ -31,6 +32,20 @@ public:
         std::string body;
         Clock::time_point deadline;
         size_t maxAnswerBytes = 0;
+
+        /** How many redirects the transport follows by itself, to http and https addresses
+            only; none by default. Only for what carries no credential: they may lead anywhere. */
+        long maxRedirects = 0;
+
+        /** When set, takes the body as it arrives (within the cap), in place of the answer's
+            `body`; returning false ends the exchange as `stopped`. */
+        std::function<bool (const char* data, size_t size)> receiveBody;
+
+        /** When set, asked many times a second for as long as the exchange runs (the name
+            look-up included) with the body bytes received and the length the answer
+            announced (0 while none is known); returning false ends the exchange as
+            `stopped`, at once, whatever it waits for. */
+        std::function<bool (int64_t received, int64_t announced)> keepGoing;
     };
 
     enum class Outcome
@@ -39,7 +54,8 @@ public:
         noConnection,   ///< no answer began: nothing listened, the connection failed or broke first
         timedOut,       ///< the deadline passed first
         tooLarge,       ///< the answer went past the cap
-        cutShort        ///< the answer began but broke off
+        cutShort,       ///< the answer began but broke off
+        stopped         ///< `receiveBody` or `keepGoing` ended it
     };
 
     /** What came back. */
