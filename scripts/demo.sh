@@ -24,14 +24,21 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 # The display must answer before anything long starts (the set-up, the build): Xlib opens it
-# as Plivenna does, bounded in time, as one that never answers would hold it for good. (Without
-# python3 yet, Plivenna itself says so after the build.)
-if command -v python3 > /dev/null && ! XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} timeout 10 python3 -c '
-import ctypes, sys
+# as Plivenna does, bounded in time, as one that never answers would hold it for good. The 10 s
+# are the display's alone: they start once python3 runs, since starting python3 itself can take
+# seconds on a busy machine (a pyenv shim, say). (Without python3 yet, Plivenna itself says so
+# after the build.)
+if command -v python3 > /dev/null && ! XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} python3 -c '
+import ctypes, os, threading
 xlib = ctypes.CDLL("libX11.so.6")
 xlib.XOpenDisplay.restype = ctypes.c_void_p
 xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-sys.exit(0 if xlib.XOpenDisplay(None) else 1)' 2>/dev/null; then
+opened = []
+opener = threading.Thread(target=lambda: opened.append(bool(xlib.XOpenDisplay(None))), daemon=True)
+opener.start()
+opener.join(10)
+# Without waiting for an opener that the display holds for good.
+os._exit(0 if opened == [True] else 1)' 2>/dev/null; then
     echo "The display $DISPLAY does not answer: start the demo from a terminal of the desktop." >&2
     exit 1
 fi

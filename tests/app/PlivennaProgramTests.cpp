@@ -20,6 +20,7 @@
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <csignal>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -454,42 +455,118 @@ INSTANTIATE_TEST_SUITE_P (Displays, PlivennaWithoutDisplay,
                                                                  "Plivenna cannot open the display \":7\xef\xbf\xbd\xef\xbf\xbd\"" }),
                           [] (const testing::TestParamInfo<UnusableDisplayCase>& info) { return std::string (info.param.name); });
 
+namespace
+{
+/** A display on this machine's loopback that takes the connection and never answers. */
+class SilentDisplay final
+{
+public:
+    SilentDisplay()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        if (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0
+            && ::listen (listener, 8) == 0
+            && ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) == 0
+            && ntohs (address.sin_port) > 6000)
+            name = "127.0.0.1:" + juce::String ((int) ntohs (address.sin_port) - 6000);
+    }
+
+    ~SilentDisplay()                          { ::close (listener); }
+
+    /** Its name for DISPLAY; empty when it could not listen. */
+    const juce::String& getName() const       { return name; }
+
+private:
+    int listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    juce::String name;
+};
+
+/** scripts/demo.sh as a user starts it, on a display, with the profile and the build folder in
+    a folder of the test's. Its set-up and build start with "bash": here that only records them
+    in the folder's "bash-calls" (the set-up ends with `setupStatus`, the build script runs).
+    `commands` (a name and its script) come first on PATH. */
+struct DemoRun
+{
+    DemoRun (const TemporaryFolder& folder, const juce::String& display, int setupStatus,
+             const std::map<juce::String, juce::String>& commands = {})
+        : calls (folder / "bash-calls")
+    {
+        const auto bin = folder / "bin";
+        auto scripts = commands;
+        scripts["bash"] = "#!/bin/sh\ncase \"$1\" in\n"
+                          "    scripts/setup.sh) echo \"$*\" >> '" + calls.getFullPathName() + "'; exit " + juce::String (setupStatus) + " ;;\n"
+                          "    scripts/build.sh) echo \"$*\" >> '" + calls.getFullPathName() + "' ;;\n"
+                          "esac\nexec /bin/bash \"$@\"\n";
+
+        for (const auto& [name, text] : scripts)
+        {
+            const auto file = bin.getChildFile (name);
+            EXPECT_TRUE (file.create().wasOk() && file.replaceWithText (text, false, false, "\n") && file.setExecutePermission (true)) << name;
+        }
+
+        const ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+        const ScopedEnvironment displayVariable ("DISPLAY", display);
+        const ScopedEnvironment profile ("ZARVO_DEMO_PROFILE", (folder / "profile").getFullPathName());
+        const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", (folder / "build").getFullPathName());
+
+        juce::ChildProcess demo;
+        EXPECT_TRUE (demo.start (juce::StringArray { "/bin/bash", ZARVO_APP_DEMO_SCRIPT }));
+        output = demo.readAllProcessOutput();
+        EXPECT_TRUE (demo.waitForProcessToFinish (30000)) << output;
+        exitCode = (int) demo.getExitCode();
+    }
+
+    juce::File calls;
+    juce::String output;
+    int exitCode = -1;
+};
+} // namespace
+
 TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
 {
-    // A display on this machine's loopback that takes the connection and never answers.
-    const auto listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    ASSERT_EQ (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
-    ASSERT_EQ (::listen (listener, 8), 0);
-    ASSERT_EQ (::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length), 0);
-    ASSERT_GT (ntohs (address.sin_port), 6000);
-    const auto display = "127.0.0.1:" + juce::String ((int) ntohs (address.sin_port) - 6000);
+    const SilentDisplay display;
+    ASSERT_NE (display.getName(), "");
 
-    // The set-up and the build start with "bash": here that only records them.
     TemporaryFolder folder;
-    const auto calls = folder.getFolder().getChildFile ("bash-calls");
-    const auto bash = folder.getFolder().getChildFile ("bin/bash");
-    ASSERT_TRUE (bash.create().wasOk());
-    ASSERT_TRUE (bash.replaceWithText ("#!/bin/sh\ncase \"$1\" in\n    scripts/setup.sh|scripts/build.sh) echo \"$*\" >> '"
-                                       + calls.getFullPathName() + "'; exit 97 ;;\nesac\nexec /bin/bash \"$@\"\n", false, false, "\n"));
-    ASSERT_TRUE (bash.setExecutePermission (true));
+    const DemoRun demo (folder, display.getName(), 97);
 
-    const ScopedEnvironment path ("PATH", bash.getParentDirectory().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
-    const ScopedEnvironment displayVariable ("DISPLAY", display);
-    const ScopedEnvironment profile ("ZARVO_DEMO_PROFILE", folder.getFolder().getChildFile ("profile").getFullPathName());
-    const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", folder.getFolder().getChildFile ("build").getFullPathName());
+    EXPECT_EQ (demo.exitCode, 1) << demo.output;
+    EXPECT_TRUE (demo.output.contains ("The display " + display.getName() + " does not answer")) << demo.output;
+    EXPECT_FALSE (demo.calls.exists()) << demo.calls.loadFileAsString();
+    EXPECT_FALSE ((folder / "profile").exists());
+}
 
-    juce::ChildProcess demo;
-    ASSERT_TRUE (demo.start (juce::StringArray { "/bin/bash", ZARVO_APP_DEMO_SCRIPT }));
-    const auto output = demo.readAllProcessOutput();
-    EXPECT_TRUE (demo.waitForProcessToFinish (30000));
-    ::close (listener);
+// Under load a python3 that starts slowly (a pyenv shim) took the display's 10 s, and the demo
+// said that a working display did not answer.
+TEST (PlivennaDemo, TheDisplaysTimeStartsWithItsCheckNotWithPython)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
 
-    EXPECT_EQ (demo.getExitCode(), 1u) << output;
-    EXPECT_TRUE (output.contains ("The display " + display + " does not answer")) << output;
-    EXPECT_FALSE (calls.exists()) << calls.loadFileAsString();
-    EXPECT_FALSE (folder.getFolder().getChildFile ("profile").exists());
+    const SilentDisplay silent;
+    ASSERT_NE (silent.getName(), "");
+    const std::map<juce::String, juce::String> slowPython { { "python3", "#!/bin/sh\nsleep 12\nexec '" ZARVO_APP_PYTHON3 "' \"$@\"\n" } };
+
+    const struct
+    {
+        juce::String display;
+        bool answers;
+    } cases[] = {
+        { juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), true },
+        // The display's own 10 s still bound the check.
+        { silent.getName(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const DemoRun demo (folder, c.display, 97, slowPython);
+
+        EXPECT_EQ (demo.output.contains ("does not answer"), ! c.answers) << c.display << ": " << demo.output;
+        EXPECT_EQ (demo.calls.loadFileAsString().startsWith ("scripts/setup.sh"), c.answers) << c.display << ": " << demo.output;
+        EXPECT_EQ (demo.exitCode, c.answers ? 97 : 1) << c.display << ": " << demo.output;
+    }
 }
