@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: sets up and builds everything, starts the web service stand-in on the local
+# The demo: sets up and builds what it runs, starts the web service stand-in on the local
 # development root http://localhost (port 80) and Plivenna in local development against it,
 # in a demo profile of its own, so that a user's own settings are never touched. Closing
 # Plivenna's window stops the stand-in. While the demo runs, a second run brings its window to
@@ -67,7 +67,9 @@ if [[ -f $lock_file ]] && ! flock --nonblock "$lock_file" true; then
 fi
 
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only what the demo runs (plivenna_demo), not the tests and benchmarks; the plug-ins that its
+# profile scans are the tests' fixtures, which a build without the tests would not define.
+ZARVO_BUILD_TARGETS=plivenna_demo bash scripts/build.sh -DZARVO_BUILD_TESTS=ON
 
 # The profile offers local development at every start, a fresh one with the search paths at
 # the plug-ins that the build makes for the tests; a profile used before keeps what the demo did.

@@ -19,8 +19,10 @@
 #include "zarvo/ui/login/LoginComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
+#include <algorithm>
 #include <csignal>
 #include <map>
+#include <set>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -538,6 +540,82 @@ TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
     EXPECT_TRUE (demo.output.contains ("The display " + display.getName() + " does not answer")) << demo.output;
     EXPECT_FALSE (demo.calls.exists()) << demo.calls.loadFileAsString();
     EXPECT_FALSE ((folder / "profile").exists());
+}
+
+// The demo built everything, the tests and their programs included, before it showed a window.
+TEST (PlivennaDemo, BuildsOnlyTheProgramsAndThePluginsThatItsProfileScans)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    if (juce::String (ZARVO_APP_NINJA).isEmpty())
+        GTEST_SKIP() << "the build folder is not Ninja's, whose build graph the test reads";
+
+    // cmake says how it was called; the build ends there.
+    TemporaryFolder folder;
+    const auto cmakeCalls = folder / "cmake-calls";
+    const DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0,
+                        { { "cmake", "#!/bin/sh\necho \"$*\" >> '" + cmakeCalls.getFullPathName() + "'\n"
+                                     "case \"$1\" in --build) exit 97 ;; esac\n" } });
+    ASSERT_EQ (demo.exitCode, 97) << demo.output << cmakeCalls.loadFileAsString();
+
+    juce::StringArray build;
+
+    for (const auto& line : juce::StringArray::fromLines (cmakeCalls.loadFileAsString()))
+        if (line.startsWith ("--build "))
+            build.addTokens (line, " ", {});
+
+    const auto targetsAt = build.indexOf ("--target");
+    ASSERT_GE (targetsAt, 0) << "it builds everything: cmake " << build.joinIntoString (" ");
+    const juce::StringArray targets (build.begin() + targetsAt + 1, build.size() - targetsAt - 1);
+    ASSERT_FALSE (targets.isEmpty());
+
+    // What building them takes in this build: every program and module linked, by its file
+    // in the build folder.
+    const auto linked = [] (const juce::StringArray& buildTargets)
+    {
+        juce::ChildProcess ninja;
+        juce::StringArray arguments { ZARVO_APP_NINJA, "-C", ZARVO_APP_BUILD_DIR, "-t", "commands" };
+        arguments.addArray (buildTargets);
+        EXPECT_TRUE (ninja.start (arguments));
+        const auto commands = ninja.readAllProcessOutput();
+        EXPECT_EQ (ninja.getExitCode(), 0u) << commands;
+
+        std::set<juce::String> files;
+
+        for (auto rest = commands; rest.contains (" -o ");)
+        {
+            rest = rest.fromFirstOccurrenceOf (" -o ", false, false);
+            const auto file = rest.startsWithChar ('"') ? rest.substring (1).upToFirstOccurrenceOf ("\"", false, false)
+                                                        : rest.upToFirstOccurrenceOf (" ", false, false);
+
+            if (! file.endsWith (".o"))
+                files.insert (file);
+        }
+
+        return files;
+    };
+
+    const auto built = linked (targets);
+    const juce::StringArray scannedFolders { "tests/fixtures/juceplugins/", "fixtures/vst3/", "tests/fixtures/clap/modules/" };
+    const auto isScanned = [&] (const juce::String& file)
+    {
+        return std::any_of (scannedFolders.begin(), scannedFolders.end(), [&] (const auto& f) { return file.startsWith (f); });
+    };
+
+    for (const auto* program : { "bin/Plivenna", "bin/ZarvoPluginScanner", "bin/PlivennaWebView", "bin/PlivennaDemoProfile" })
+        EXPECT_EQ (built.count (program), 1u) << program;
+
+    for (const auto& file : built)
+        EXPECT_TRUE (file.startsWith ("bin/") || isScanned (file)) << "the demo runs no " << file;
+
+    // Every plug-in of the folders that its profile scans.
+    for (const auto& file : linked ({}))
+    {
+        if (isScanned (file))
+        {
+            EXPECT_EQ (built.count (file), 1u) << file;
+        }
+    }
 }
 
 // Under load a python3 that starts slowly (a pyenv shim) took the display's 10 s, and the demo
