@@ -49,10 +49,11 @@ profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
 [[ $profile = /* ]] || profile=$PWD/$profile
 settings_folder=$profile/.config/Plivenna
 
-# Plivenna in the demo profile: its own home; the display's key stays reachable.
-run_plivenna() {
-    XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$profile XDG_CONFIG_HOME=$profile/.config \
-        XDG_DATA_HOME=$profile/.local/share XDG_CACHE_HOME=$profile/.cache \
+# Plivenna in the demo profile: its own home; the display's key stays reachable. It takes the
+# place of the shell that runs this, so that a signal to that process reaches Plivenna itself.
+exec_plivenna() {
+    exec env XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" HOME="$profile" XDG_CONFIG_HOME="$profile/.config" \
+        XDG_DATA_HOME="$profile/.local/share" XDG_CACHE_HOME="$profile/.cache" \
         "$build_dir/bin/Plivenna"
 }
 
@@ -62,8 +63,7 @@ run_plivenna() {
 lock_file=$settings_folder/Plivenna.lock
 if [[ -f $lock_file ]] && ! flock --nonblock "$lock_file" true; then
     echo "The demo is already running (its profile is $profile): its Plivenna window is brought to the front." >&2
-    run_plivenna || exit $?
-    exit 0
+    exec_plivenna
 fi
 
 bash scripts/setup.sh
@@ -104,6 +104,18 @@ Closing Plivenna's window stops the stand-in.
 
 TEXT
 
-run_plivenna || status=$?
+# A quit signal to the demo (SIGTERM; SIGINT and SIGHUP, which its terminal sends to Plivenna
+# as well) quits Plivenna as closing its window does, which ends what it started, and then the
+# stand-in: nothing of the demo is left running. Bash runs a trap only once the command that it
+# waits for has ended, so Plivenna runs in the background and the demo waits for it.
+exec_plivenna &
+plivenna_pid=$!
+trap 'kill -TERM "$plivenna_pid" 2>/dev/null' TERM INT HUP
 
-exit "${status:-0}"
+while true; do
+    wait "$plivenna_pid" && status=0 || status=$?
+    # A trapped signal ends the wait while Plivenna still quits.
+    kill -0 "$plivenna_pid" 2>/dev/null || break
+done
+
+exit "$status"

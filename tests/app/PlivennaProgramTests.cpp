@@ -487,21 +487,25 @@ private:
     juce::String name;
 };
 
-/** scripts/demo.sh as a user starts it, on a display, with the profile and the build folder in
-    a folder of the test's. Its set-up and build start with "bash": here that only records them
-    in the folder's "bash-calls" (the set-up ends with `setupStatus`, the build script runs).
-    `commands` (a name and its script) come first on PATH. */
-struct DemoRun
+/** scripts/demo.sh as a user starts it, on a display, in a session of its own. Its set-up and
+    build start with "bash": here that only records them in the folder's "bash-calls" (the set-up
+    ends with `setupStatus`). `commands` (a name and its script) come first on PATH. The profile
+    and the build folder lie in the folder, where the build script runs; with a `profile` of its
+    own the demo runs on this build instead (its build script ends at once), in a private network
+    namespace, where its stand-in has port 80 to itself. */
+class DemoRun final
 {
+public:
     DemoRun (const TemporaryFolder& folder, const juce::String& display, int setupStatus,
-             const std::map<juce::String, juce::String>& commands = {})
+             const std::map<juce::String, juce::String>& commands = {}, const juce::File& profile = {})
         : calls (folder / "bash-calls")
     {
+        const auto onThisBuild = profile != juce::File();
         const auto bin = folder / "bin";
         auto scripts = commands;
         scripts["bash"] = "#!/bin/sh\ncase \"$1\" in\n"
                           "    scripts/setup.sh) echo \"$*\" >> '" + calls.getFullPathName() + "'; exit " + juce::String (setupStatus) + " ;;\n"
-                          "    scripts/build.sh) echo \"$*\" >> '" + calls.getFullPathName() + "' ;;\n"
+                          "    scripts/build.sh) echo \"$*\" >> '" + calls.getFullPathName() + "'" + (onThisBuild ? "; exit 0" : "") + " ;;\n"
                           "esac\nexec /bin/bash \"$@\"\n";
 
         for (const auto& [name, text] : scripts)
@@ -512,17 +516,45 @@ struct DemoRun
 
         const ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
         const ScopedEnvironment displayVariable ("DISPLAY", display);
-        const ScopedEnvironment profile ("ZARVO_DEMO_PROFILE", (folder / "profile").getFullPathName());
-        const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", (folder / "build").getFullPathName());
+        // No session bus: nothing of the user's keyring is read or written.
+        const ScopedEnvironment noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus");
+        const ScopedEnvironment profileVariable ("ZARVO_DEMO_PROFILE", (onThisBuild ? profile : folder / "profile").getFullPathName());
+        const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", onThisBuild ? juce::String (ZARVO_APP_BUILD_DIR) : (folder / "build").getFullPathName());
 
-        juce::ChildProcess demo;
-        EXPECT_TRUE (demo.start (juce::StringArray { "/bin/bash", ZARVO_APP_DEMO_SCRIPT }));
-        output = demo.readAllProcessOutput();
-        EXPECT_TRUE (demo.waitForProcessToFinish (30000)) << output;
+        // The shell that starts it is the demo's process: it says its number first.
+        juce::StringArray command { "setsid" };
+
+        if (onThisBuild)
+            command.addArray ({ "unshare", "--net" });
+
+        // Its output goes to a file: a pipe would stay open while anything it started runs.
+        command.addArray ({ "sh", "-c", juce::String (onThisBuild ? "ip link set lo up && " : "")
+                                            + "echo $$ > '" + pidFile.getFullPathName() + "' && exec /bin/bash \"$0\" > '"
+                                            + outputFile.getFullPathName() + "' 2>&1",
+                            ZARVO_APP_DEMO_SCRIPT });
+        EXPECT_TRUE (demo.start (command, 0));
+    }
+
+    /** Whatever is left of it: what the demo started runs in its process group. */
+    ~DemoRun()
+    {
+        if (const auto pid = getPid(); pid > 0)
+            ::kill (-pid, SIGKILL);
+    }
+
+    /** Waits for its end; then its output and exit code are known. */
+    void waitForEnd()
+    {
+        EXPECT_TRUE (demo.waitForProcessToFinish (waitMs)) << outputFile.loadFileAsString();
+        output = outputFile.loadFileAsString();
         exitCode = (int) demo.getExitCode();
     }
 
-    juce::File calls;
+    /** The demo's process, which leads its process group; 0 before it runs. */
+    pid_t getPid() const    { return (pid_t) pidFile.loadFileAsString().getIntValue(); }
+
+    juce::ChildProcess demo;
+    juce::File calls, pidFile { calls.getSiblingFile ("demo-pid") }, outputFile { calls.getSiblingFile ("demo-output") };
     juce::String output;
     int exitCode = -1;
 };
@@ -534,12 +566,59 @@ TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
     ASSERT_NE (display.getName(), "");
 
     TemporaryFolder folder;
-    const DemoRun demo (folder, display.getName(), 97);
+    DemoRun demo (folder, display.getName(), 97);
+    demo.waitForEnd();
 
     EXPECT_EQ (demo.exitCode, 1) << demo.output;
     EXPECT_TRUE (demo.output.contains ("The display " + display.getName() + " does not answer")) << demo.output;
     EXPECT_FALSE (demo.calls.exists()) << demo.calls.loadFileAsString();
     EXPECT_FALSE ((folder / "profile").exists());
+}
+
+// A SIGTERM to the demo's process ended the demo and its stand-in, but left Plivenna (and with
+// it, after a login, its browser) running.
+TEST (PlivennaDemo, AQuitSignalToTheDemoEndsEverythingThatItStarted)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    XSession x;
+    ASSERT_TRUE (x.isOpen());
+
+    const struct
+    {
+        const char* what;
+        int signalNumber;
+        bool toTheGroup;
+    } cases[] = {
+        { "SIGTERM to the demo's process", SIGTERM, false },
+        { "Ctrl+C in its terminal", SIGINT, true },
+        { "its terminal closed", SIGHUP, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        PlivennaHome profile;
+        DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0, {}, profile.getHome());
+        ASSERT_TRUE (waitUntil ([&] { return x.findWindow (windowTitle) != 0; })) << c.what << ": " << demo.calls.loadFileAsString() << profile.getLogText();
+        ASSERT_TRUE (waitUntil ([&] { return profile.getHome().getChildFile ("standin.log").loadFileAsString().contains ("GET /myzarvo/api/v0/config"); }))
+            << c.what;
+
+        const auto demoPid = demo.getPid();
+        ASSERT_GT (demoPid, 0) << c.what;
+        ASSERT_EQ (::kill (c.toTheGroup ? -demoPid : demoPid, c.signalNumber), 0) << c.what;
+        demo.waitForEnd();
+
+        // Plivenna quits as its window's close does; nothing of the demo is left, the stand-in
+        // in the demo's process group included.
+        const auto isLeft = [&] { return ! profile.findProcessesOfThisHome().isEmpty() || ::kill (-demoPid, 0) == 0; };
+        EXPECT_TRUE (waitUntil ([&] { return ! isLeft(); }, 20000))
+            << c.what << ", left running: " << profile.findProcessesOfThisHome().joinIntoString (", ") << "\n" << demo.output;
+        EXPECT_TRUE (profile.readSettings()->getValue ("windowSettings").isNotEmpty()) << c.what;
+
+        for (const auto& process : profile.findProcessesOfThisHome())
+            ::kill ((pid_t) process.getIntValue(), SIGKILL);
+    }
 }
 
 // The demo built everything, the tests and their programs included, before it showed a window.
@@ -553,9 +632,10 @@ TEST (PlivennaDemo, BuildsOnlyTheProgramsAndThePluginsThatItsProfileScans)
     // cmake says how it was called; the build ends there.
     TemporaryFolder folder;
     const auto cmakeCalls = folder / "cmake-calls";
-    const DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0,
-                        { { "cmake", "#!/bin/sh\necho \"$*\" >> '" + cmakeCalls.getFullPathName() + "'\n"
-                                     "case \"$1\" in --build) exit 97 ;; esac\n" } });
+    DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0,
+                  { { "cmake", "#!/bin/sh\necho \"$*\" >> '" + cmakeCalls.getFullPathName() + "'\n"
+                               "case \"$1\" in --build) exit 97 ;; esac\n" } });
+    demo.waitForEnd();
     ASSERT_EQ (demo.exitCode, 97) << demo.output << cmakeCalls.loadFileAsString();
 
     juce::StringArray build;
@@ -641,7 +721,8 @@ TEST (PlivennaDemo, TheDisplaysTimeStartsWithItsCheckNotWithPython)
     for (const auto& c : cases)
     {
         TemporaryFolder folder;
-        const DemoRun demo (folder, c.display, 97, slowPython);
+        DemoRun demo (folder, c.display, 97, slowPython);
+        demo.waitForEnd();
 
         EXPECT_EQ (demo.output.contains ("does not answer"), ! c.answers) << c.display << ": " << demo.output;
         EXPECT_EQ (demo.calls.loadFileAsString().startsWith ("scripts/setup.sh"), c.answers) << c.display << ": " << demo.output;
