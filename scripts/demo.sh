@@ -49,11 +49,14 @@ profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
 [[ $profile = /* ]] || profile=$PWD/$profile
 settings_folder=$profile/.config/Plivenna
 
-# Plivenna in the demo profile: its own home; the display's key stays reachable. It takes the
+# Plivenna in the demo profile: its own home; the display's key stays reachable. The plug-in
+# that crashes on its first load only notes that load in the profile, not beside itself in the
+# build folder, where the tests' copies of it would take the note along. Plivenna takes the
 # place of the shell that runs this, so that a signal to that process reaches Plivenna itself.
 exec_plivenna() {
     exec env XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" HOME="$profile" XDG_CONFIG_HOME="$profile/.config" \
         XDG_DATA_HOME="$profile/.local/share" XDG_CACHE_HOME="$profile/.cache" \
+        ZARVO_FIXTURE_MARKER="$profile/flaky-plugin-loaded-once" \
         "$build_dir/bin/Plivenna"
 }
 

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <netinet/in.h>
@@ -603,6 +605,19 @@ TEST (PlivennaDemo, AQuitSignalToTheDemoEndsEverythingThatItStarted)
         ASSERT_TRUE (waitUntil ([&] { return x.findWindow (windowTitle) != 0; })) << c.what << ": " << demo.calls.loadFileAsString() << profile.getLogText();
         ASSERT_TRUE (waitUntil ([&] { return profile.getHome().getChildFile ("standin.log").loadFileAsString().contains ("GET /myzarvo/api/v0/config"); }))
             << c.what;
+
+        // The plug-in that crashes on its first load only notes it in the profile: the one beside
+        // it in the build folder made the tests' copies of it load at once.
+        juce::String plivenna;
+
+        for (const auto& process : profile.findProcessesOfThisHome())
+            if (process.endsWith (" Plivenna"))
+                plivenna = process.upToFirstOccurrenceOf (" ", false, false);
+
+        std::ifstream environment ("/proc/" + plivenna.toStdString() + "/environ");
+        const std::string entries { std::istreambuf_iterator<char> (environment), {} };
+        EXPECT_NE (entries.find ("ZARVO_FIXTURE_MARKER=" + profile.getHome().getFullPathName().toStdString() + "/"), std::string::npos)
+            << c.what << ": Plivenna " << plivenna;
 
         const auto demoPid = demo.getPid();
         ASSERT_GT (demoPid, 0) << c.what;
