@@ -553,13 +553,10 @@ TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)
     browser.goToURL (local ("/newwindow?to=/second"));
     ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/newwindow?to=/second")); }));
 
-    // The link covers the page; the first click may only give the view the focus.
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        clickAt (browser.getScreenBounds().getCentre());
-        runMessagesFor (500);
-        return ! requestsFor ("/second").empty() || ! browser.external.isEmpty();
-    }));
+    // The link covers the page: one click, as a person makes it, follows it.
+    clickAt (browser.getScreenBounds().getCentre());
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! requestsFor ("/second").empty() || ! browser.external.isEmpty(); }))
+        << "the click followed no link";
 
     ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/second")); }))
         << browser.finished.joinIntoString ("\n") << "\n" << browser.external.joinIntoString ("\n");
