@@ -493,3 +493,17 @@ TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
     EXPECT_FALSE (calls.exists()) << calls.loadFileAsString();
     EXPECT_FALSE (folder.getFolder().getChildFile ("profile").exists());
 }
+
+TEST (PlivennaTestDisplay, TakesEveryConnectionOfATestOneAfterAnother)
+{
+    // A window test opens the display again and again (the check that it is reachable, a
+    // window manager, its own session, the program): the server is alone with this test, and
+    // none of them may come while it resets after the one before has closed.
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    for (int connection = 1; connection <= 50; ++connection)
+    {
+        XSession session;
+        ASSERT_TRUE (session.isOpen()) << "connection " << connection;
+    }
+}
