@@ -92,19 +92,8 @@ protected:
     unsigned long waitForWindow()
     {
         // The window counts once it is mapped and drawn: input before the first picture may
-        // reach a program that is not listening yet, and a window may be made again while the
-        // program starts.
-        unsigned long window = 0;
-
-        waitUntil ([&]
-        {
-            window = x.findWindow (windowTitle);
-            const auto bounds = window != 0 ? x.getBounds (window) : std::nullopt;
-            return bounds.has_value() && ! bounds->isEmpty() && x.waitUntilPainted (*bounds, 1000)
-                && x.findWindow (windowTitle) == window;
-        });
-
-        return window;
+        // reach a program that is not listening yet.
+        return x.waitForDrawnWindow (windowTitle, waitMs);
     }
 
     /** Closes the window as its close button does and waits for the program's end. */

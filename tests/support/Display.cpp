@@ -21,4 +21,17 @@ bool isDisplayReachable()
     return display != nullptr;
 }
 
+namespace
+{
+int ignoreXErrors (::Display*, XErrorEvent*)   { return 0; }
+int ignoreXIOErrors (::Display*)               { return 0; }
+} // namespace
+
+void prepareXlib()
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXErrors);
+    XSetIOErrorHandler (ignoreXIOErrors);
+}
+
 } // namespace zarvo::test
