@@ -174,6 +174,10 @@ int main (int argc, char** argv)
 {
     test::prepareXlib();
 
+    // Its connection stays for the whole run: the server, alone with the benchmark, would
+    // reset once one case's session has closed, and refuse the next one's.
+    test::isDisplayReachable();
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
