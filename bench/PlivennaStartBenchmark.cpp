@@ -8,6 +8,8 @@
 #include "PlivennaProcess.h"
 #include "XSession.h"
 
+#include "support/Display.h"
+
 #include "zarvo/data/PluginListText.h"
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/data/StoredInformation.h"
@@ -86,10 +88,9 @@ void startToDrawnWindow (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         test::PlivennaProcess process (home, test::PlivennaProcess::WebService::none);
 
-        unsigned long window = 0;
-        test::waitUntil ([&] { return (window = x.findWindow (title)) != 0; });
+        const auto window = x.waitForDrawnWindow (title, test::waitMs);
 
-        if (window == 0 || ! x.waitUntilPainted (*x.getBounds (window)))
+        if (window == 0)
         {
             state.SkipWithError ("the window did not appear");
             return;
@@ -169,4 +170,20 @@ BENCHMARK (settingsSaveAfterAChange)->ArgsProduct ({ { 10000, 100000 }, { 0, 1 }
 
 BENCHMARK (startToDrawnWindow)->Arg (10000)->Arg (100000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    test::prepareXlib();
+
+    // Its connection stays for the whole run: the server, alone with the benchmark, would
+    // reset once one case's session has closed, and refuse the next one's.
+    test::isDisplayReachable();
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

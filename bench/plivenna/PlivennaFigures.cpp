@@ -756,15 +756,11 @@ class SilentLogger final : public juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-// Xvfb tears windows down while JUCE may still talk to them; the figures go on.
-int ignoreXErrors (::Display*, XErrorEvent*)   { return 0; }
-int ignoreXIOErrors (::Display*)               { return 0; }
-
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    XInitThreads();
+    zarvo::test::prepareXlib();
 
     // 77 tells CTest that the run was skipped. Asked of X before JUCE starts: without a
     // display JUCE's window system fails on its first window instead of reporting none.
@@ -775,8 +771,6 @@ int main (int argc, char* argv[])
         return 77;
     }
 
-    XSetErrorHandler (ignoreXErrors);
-    XSetIOErrorHandler (ignoreXIOErrors);
     std::setlocale (LC_ALL, "C");
 
     juce::ScopedJuceInitialiser_GUI gui;

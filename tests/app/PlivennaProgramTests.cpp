@@ -97,19 +97,8 @@ protected:
     unsigned long waitForWindow()
     {
         // The window counts once it is mapped and drawn: input before the first picture may
-        // reach a program that is not listening yet, and a window may be made again while the
-        // program starts.
-        unsigned long window = 0;
-
-        waitUntil ([&]
-        {
-            window = x.findWindow (windowTitle);
-            const auto bounds = window != 0 ? x.getBounds (window) : std::nullopt;
-            return bounds.has_value() && ! bounds->isEmpty() && x.waitUntilPainted (*bounds, 1000)
-                && x.findWindow (windowTitle) == window;
-        });
-
-        return window;
+        // reach a program that is not listening yet.
+        return x.waitForDrawnWindow (windowTitle, waitMs);
     }
 
     /** Closes the window as its close button does and waits for the program's end. */
@@ -763,5 +752,19 @@ TEST (PlivennaDemo, TheDisplaysTimeStartsWithItsCheckNotWithPython)
         EXPECT_EQ (demo.output.contains ("does not answer"), ! c.answers) << c.display << ": " << demo.output;
         EXPECT_EQ (demo.calls.loadFileAsString().startsWith ("scripts/setup.sh"), c.answers) << c.display << ": " << demo.output;
         EXPECT_EQ (demo.exitCode, c.answers ? 97 : 1) << c.display << ": " << demo.output;
+    }
+}
+
+TEST (PlivennaTestDisplay, TakesEveryConnectionOfATestOneAfterAnother)
+{
+    // A window test opens the display again and again (the check that it is reachable, a
+    // window manager, its own session, the program): the server is alone with this test, and
+    // none of them may come while it resets after the one before has closed.
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    for (int connection = 1; connection <= 50; ++connection)
+    {
+        XSession session;
+        ASSERT_TRUE (session.isOpen()) << "connection " << connection;
     }
 }

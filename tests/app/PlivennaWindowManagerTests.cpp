@@ -137,6 +137,51 @@ TEST_F (PlivennaUnderWindowManager, ThePlaceAndSizeAUserLeavesComeBackAtEverySta
     }
 }
 
+TEST_F (PlivennaUnderWindowManager, AFirstStartShowsOnlyItsWindowCentredOnTheScreen)
+{
+    // Where the program's window stands depends on when the window manager gets to what the
+    // start asks of it: starts one after another, each the first on a home of its own (no
+    // stored place).
+    constexpr int starts = 10;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    for (int start = 1; start <= starts; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start).toStdString());
+        PlivennaHome firstHome;
+        const auto framedBefore = windowManager->getFramedWindows().size();
+        PlivennaProcess process (firstHome, PlivennaProcess::WebService::none);
+        const auto window = waitForWindow();
+        ASSERT_NE (window, 0u) << process.getStandardError();
+
+        // Centred as the window manager framed it: the frame's middle is the screen's, give or
+        // take the frame's own sides (the title bar above, a border below).
+        const auto isCentred = [&]
+        {
+            const auto frame = windowManager->getFrameBounds (window);
+            const auto extents = windowManager->getFrameExtents (window);
+            const auto offset = frame ? frame->getCentre() - screen.getCentre() : juce::Point<int>();
+            return frame && extents && std::abs (offset.x) <= extents->getLeftAndRight() && std::abs (offset.y) <= extents->getTopAndBottom();
+        };
+
+        EXPECT_TRUE (waitUntil (isCentred, 10000)) << describe (window) << ", the screen " << screen.toString();
+
+        // The window it shows is the only one that the start put on the screen (none before
+        // it, at the screen's top left, that went again), and the one the user works in.
+        const auto framed = windowManager->getFramedWindows();
+        EXPECT_EQ (std::vector<unsigned long> (framed.begin() + (long) framedBefore, framed.end()), std::vector<unsigned long> { window });
+        EXPECT_TRUE (waitUntil ([&] { return windowManager->getActiveWindow() == window; }, 10000))
+            << "active: " << windowManager->getActiveWindow() << ", the program's window: " << window;
+
+        if (start == 1)
+            x.saveScreenshot (getPictureFolder().getChildFile ("first-start-under-window-manager.png"));
+
+        EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+        EXPECT_TRUE (waitUntil ([&] { return firstHome.findProcessesOfThisHome().isEmpty(); }, 10000))
+            << "left running: " << firstHome.findProcessesOfThisHome().joinIntoString (", ");
+    }
+}
+
 TEST_F (PlivennaUnderWindowManager, AMoveAndResizeRightAfterAStartStayWhereTheUserPutThem)
 {
     juce::Rectangle<int> left;

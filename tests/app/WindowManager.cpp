@@ -55,6 +55,10 @@ WindowManager::WindowManager()
         return;
     }
 
+    // Told of every window that is taken from the screen into a frame: one that the manager
+    // framed, however soon it was gone again.
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+
     const auto selection = XInternAtom (display, ("WM_S" + std::to_string (DefaultScreen (display))).c_str(), False);
 
     if (XGetSelectionOwner (display, selection) != None)
@@ -169,6 +173,23 @@ void WindowManager::moveAndResize (unsigned long window, juce::Rectangle<int> bo
     event.xclient.data.l[4] = bounds.getHeight();
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync (display, False);
+}
+
+std::vector<unsigned long> WindowManager::getFramedWindows()
+{
+    XSync (display, False);
+
+    // The other notices of the screen's windows are of no use here.
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+
+        if (event.type == ReparentNotify && event.xreparent.parent != DefaultRootWindow (display))
+            framed.push_back (event.xreparent.window);
+    }
+
+    return framed;
 }
 
 unsigned long WindowManager::getActiveWindow() const

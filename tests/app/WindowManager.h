@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 #include <sys/types.h>
 
 struct _XDisplay;
@@ -42,6 +43,10 @@ public:
         manager applies the window's own limits. */
     void moveAndResize (unsigned long window, juce::Rectangle<int> contentBounds) const;
 
+    /** The windows that the window manager has framed since it started, in that order: each
+        window that a program mapped (showed) on the screen and that the manager got to. */
+    std::vector<unsigned long> getFramedWindows();
+
     /** The window that the window manager shows as active (it has the focus and is raised). */
     unsigned long getActiveWindow() const;
 
@@ -58,6 +63,7 @@ private:
     pid_t pid = -1;
     bool running = false;
     juce::String failure;
+    std::vector<unsigned long> framed;
 
     JUCE_DECLARE_NON_COPYABLE (WindowManager)
 };

@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "support/Waiting.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -105,6 +107,20 @@ unsigned long XSession::findWindow (const juce::String& titlePrefix) const
     };
 
     return search (DefaultRootWindow (display), 2);
+}
+
+unsigned long XSession::waitForDrawnWindow (const juce::String& titlePrefix, int timeoutMs) const
+{
+    unsigned long window = 0;
+
+    const auto drawn = waitUntil ([&]
+    {
+        window = findWindow (titlePrefix);
+        const auto bounds = window != 0 ? getBounds (window) : std::nullopt;
+        return bounds.has_value() && ! bounds->isEmpty() && waitUntilPainted (*bounds, 1000) && findWindow (titlePrefix) == window;
+    }, timeoutMs);
+
+    return drawn ? window : 0;
 }
 
 juce::StringArray XSession::getWindowTitles() const

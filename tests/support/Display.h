@@ -9,6 +9,13 @@ namespace zarvo::test
     Tests that open real windows need one; without it JUCE crashes instead of failing. */
 bool isDisplayReachable();
 
+/** Prepares Xlib for a program that tests or measures windows, before its first call into
+    Xlib: calls from more than one thread (JUCE's), and X errors left to the program's own
+    checks. Xvfb tears windows down while a program may still ask about them (a window that
+    another program made and destroyed meanwhile): an error there must fail a test through its
+    assertions, not end the whole program. */
+void prepareXlib();
+
 } // namespace zarvo::test
 
 /** Skips the current test, with the reason, when no X display is reachable. */

@@ -22,14 +22,20 @@ const juce::String windowSettingsKey ("windowSettings");
 MyZarvoApplication::MainWindow::MainWindow (const juce::String& title, juce::Component* content)
     : juce::DocumentWindow (title,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons)
+                            juce::DocumentWindow::allButtons,
+                            false)
 {
+    // Built off the screen, and put there once finished: JUCE makes the X window anew for the
+    // native title bar and again for the resizable frame, and maps each new one at once (to
+    // bring it to the front), hidden or not, at the screen's top left. A window manager then
+    // framed one that went again a moment later, and could leave the real one there as well.
     setUsingNativeTitleBar (true);
     setContentOwned (content, true);
     setResizable (true, true);
     constrainer.setMinimumSize (600, 800);
     setConstrainer (&constrainer);
     centreWithSize (getWidth(), getHeight());
+    addToDesktop();
 }
 
 void MyZarvoApplication::MainWindow::closeButtonPressed()
@@ -235,9 +241,9 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (title, new MainComponent (storedInformation.get()));
 
-    // Restored on a window that a window manager already frames, the frame around it may or
-    // may not be known yet when JUCE takes it into account, and the window came back smaller
-    // by the frame, or at its default place, from one start to the next.
+    // Shown once it has its place: while a window manager frames it, the frame may or may not
+    // be known yet when JUCE takes a place into account, and the window came back smaller by
+    // the frame, or at its default place, from one start to the next.
     mainWindow->restoreAndShow (storedInformation->getProperties().getValue (windowSettingsKey));
 
     // Told once, over the window: what of the user's settings could not be read, and where it is kept.
