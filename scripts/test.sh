@@ -21,7 +21,9 @@ fi
 # One virtual display for the whole run: tests that open real windows need it,
 # the others ignore it. One private session bus too, ended with the run: without
 # one, every program that uses GLib's bus (the browser's helper) would start its
-# own through the display, and those daemons would outlive the tests.
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+# own through the display, and those daemons would outlive the tests. Without -noreset the
+# server resets whenever its last client goes and refuses connections for a moment: a test
+# program that asks then would skip its window tests as if there were no display.
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
     dbus-run-session -- \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@"
