@@ -220,7 +220,31 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
     ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
 
-    startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::faultServer, { "--script", scriptFile.getFullPathName() });
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
+                             { "--script", scriptFile.getFullPathName() });
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+
+    // Timed on the server's clock, from the request's arrival to the program's hang-up: the
+    // wait that the time-out bounds. Starting the program before the request, and building and
+    // painting the window after it, go at the machine's pace (a busy one stretches them many
+    // times over) and are the start's own figures (PlivennaStartBenchmark).
+    const auto requests = process.getStandInRequests();
+    ASSERT_TRUE (requests.isArray() && requests.size() > 0) << juce::JSON::toString (requests);
+    const auto request = requests[0];
+    ASSERT_EQ (request["path"].toString(), juce::String (MyZarvoApi::apiPath) + "config");
+
+    const auto arrivedMs = (double) request["at"] * 1000.0, endedMs = (double) request["ended"] * 1000.0;
+    RecordProperty ("answerHeldMs", juce::String (juce::roundToInt (endedMs - arrivedMs)).toStdString());
+    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (windowAtMs - endedMs)).toStdString());
+
+    // The time-out, and the server's next writes of the trickle, which notice the hang-up.
+    EXPECT_LE (endedMs - arrivedMs, MyZarvoApi::configTimeoutMs + 1000);
 }
 
 TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
