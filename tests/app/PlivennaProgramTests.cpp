@@ -26,8 +26,11 @@
 #include <map>
 #include <set>
 #include <netinet/in.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zarvo;
@@ -430,6 +433,61 @@ void PrintTo (const UnusableDisplayCase& c, std::ostream* out)
 class PlivennaWithoutDisplay : public testing::TestWithParam<UnusableDisplayCase>
 {
 };
+
+/** Takes the first connection that a listening socket gets and times it, from its arrival to
+    its client's hang-up, on a thread of its own; gives up after `waitMs` either way. */
+class FirstConnection final
+{
+public:
+    explicit FirstConnection (int listener)
+        : watcher ([this, listener]
+          {
+              pollfd waiting { listener, POLLIN, 0 };
+
+              if (::poll (&waiting, 1, waitMs) != 1)
+                  return;
+
+              const auto connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+
+              if (connection < 0)
+                  return;
+
+              arrivedMs = juce::Time::getMillisecondCounterHiRes();
+              pollfd open { connection, POLLIN, 0 };
+              char buffer[512];
+
+              while (::poll (&open, 1, waitMs) == 1 && ::read (connection, buffer, sizeof (buffer)) > 0)
+              {
+              }
+
+              hungUpMs = juce::Time::getMillisecondCounterHiRes();
+              ::close (connection);
+          })
+    {
+    }
+
+    /** How long the client held the connection, once it has hung up. */
+    std::optional<double> getHeldMs()
+    {
+        if (watcher.joinable())
+            watcher.join();
+
+        if (arrivedMs < 0 || hungUpMs < 0)
+            return std::nullopt;
+
+        return hungUpMs - arrivedMs;
+    }
+
+    ~FirstConnection()
+    {
+        getHeldMs();
+    }
+
+private:
+    // Before the thread, which starts as it is made and writes them.
+    double arrivedMs = -1, hungUpMs = -1;
+    std::thread watcher;
+};
 } // namespace
 
 TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnythingElse)
@@ -465,21 +523,34 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
     PlivennaHome home;
     std::optional<int> exitCode;
     juce::String told;
+    std::optional<FirstConnection> connection;
+
+    if (listener >= 0)
+        connection.emplace (listener);
 
     {
         PlivennaProcess process (home, PlivennaProcess::WebService::none);
         ASSERT_TRUE (process.hasStarted());
-
-        // The wait for an answer, and a start on a loaded machine.
-        exitCode = process.waitForExit (DisplayCheck::answerWaitMs + 30000);
+        exitCode = process.waitForExit (waitMs);
         told = process.getStandardError();
     }
+
+    const auto heldMs = connection.has_value() ? connection->getHeldMs() : std::nullopt;
 
     // JUCE's recursive delete leaves a socket file, and with it the folder.
     if (listener >= 0)
     {
         ::close (listener);
         ::unlink (socketFile.c_str());
+    }
+
+    // The program's wait for an answer is timed from its connection to its end, which hangs
+    // up: how long a busy machine takes to start it is not the program's to bound.
+    if (GetParam().neverAnswers)
+    {
+        ASSERT_TRUE (heldMs.has_value()) << told;
+        RecordProperty ("connectionHeldMs", juce::String (juce::roundToInt (*heldMs)).toStdString());
+        EXPECT_LE (*heldMs, DisplayCheck::answerWaitMs + 1000) << told;
     }
 
     EXPECT_EQ (exitCode, std::optional<int> (1)) << told;
