@@ -122,32 +122,6 @@ protected:
         return process.waitForExit (waitMs);
     }
 
-    /** Starts the program in local development and checks that its window shows within the
-        configuration's time-out and a second, with room for a loaded machine to start; then
-        closes it. */
-    std::unique_ptr<PlivennaProcess> startWithinTheConfigurationTimeOut (PlivennaProcess::WebService service,
-                                                                         const juce::StringArray& serviceArguments = {})
-    {
-        home.writeSettings (PlivennaHome::localDevelopmentSettings());
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::plivenna, serviceArguments);
-        EXPECT_TRUE (process->hasStarted());
-
-        const auto window = waitForWindow();
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-        EXPECT_NE (window, 0u) << process->getStandardError();
-
-        RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
-        EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
-
-        if (window != 0)
-        {
-            EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
-        }
-
-        return process;
-    }
-
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
     {
         const auto origin = x.getBounds (window)->getPosition();
@@ -255,8 +229,28 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
     // The local root refuses at once; the look-up of the web site's name never answers (it
     // would give up after a minute).
     const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
-    const auto process = startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::none);
-    EXPECT_TRUE (process->getRunFolder().getChildFile ("names-asked").loadFileAsString().contains (MyZarvoApi::webHost));
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+
+    // Timed from the look-up's arrival at the name server, on its clock (the same monotonic
+    // one), not from the start, which goes at the machine's pace. A look-up that is given up
+    // shows the server nothing, so the window's own start after the time-out counts as well.
+    const auto asked = process.getRunFolder().getChildFile ("names-asked").loadFileAsString();
+    std::optional<double> askedAtMs;
+
+    for (const auto& line : juce::StringArray::fromLines (asked))
+        if (! askedAtMs.has_value() && line.fromFirstOccurrenceOf (" ", false, false) == MyZarvoApi::webHost)
+            askedAtMs = line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1000.0;
+
+    ASSERT_TRUE (askedAtMs.has_value()) << asked;
+    RecordProperty ("windowAfterLookUpMs", juce::String (juce::roundToInt (windowAtMs - *askedAtMs)).toStdString());
+    EXPECT_LE (windowAtMs - *askedAtMs, MyZarvoApi::configTimeoutMs + 2000);
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
