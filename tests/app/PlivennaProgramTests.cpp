@@ -26,8 +26,11 @@
 #include <map>
 #include <set>
 #include <netinet/in.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zarvo;
@@ -108,32 +111,6 @@ protected:
         return process.waitForExit (waitMs);
     }
 
-    /** Starts the program in local development and checks that its window shows within the
-        configuration's time-out and a second, with room for a loaded machine to start; then
-        closes it. */
-    std::unique_ptr<PlivennaProcess> startWithinTheConfigurationTimeOut (PlivennaProcess::WebService service,
-                                                                         const juce::StringArray& serviceArguments = {})
-    {
-        home.writeSettings (PlivennaHome::localDevelopmentSettings());
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::plivenna, serviceArguments);
-        EXPECT_TRUE (process->hasStarted());
-
-        const auto window = waitForWindow();
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-        EXPECT_NE (window, 0u) << process->getStandardError();
-
-        RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
-        EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
-
-        if (window != 0)
-        {
-            EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
-        }
-
-        return process;
-    }
-
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
     {
         const auto origin = x.getBounds (window)->getPosition();
@@ -209,7 +186,31 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
     ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
 
-    startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::faultServer, { "--script", scriptFile.getFullPathName() });
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
+                             { "--script", scriptFile.getFullPathName() });
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+
+    // Timed on the server's clock, from the request's arrival to the program's hang-up: the
+    // wait that the time-out bounds. Starting the program before the request, and building and
+    // painting the window after it, go at the machine's pace (a busy one stretches them many
+    // times over) and are the start's own figures (PlivennaStartBenchmark).
+    const auto requests = process.getStandInRequests();
+    ASSERT_TRUE (requests.isArray() && requests.size() > 0) << juce::JSON::toString (requests);
+    const auto request = requests[0];
+    ASSERT_EQ (request["path"].toString(), juce::String (MyZarvoApi::apiPath) + "config");
+
+    const auto arrivedMs = (double) request["at"] * 1000.0, endedMs = (double) request["ended"] * 1000.0;
+    RecordProperty ("answerHeldMs", juce::String (juce::roundToInt (endedMs - arrivedMs)).toStdString());
+    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (windowAtMs - endedMs)).toStdString());
+
+    // The time-out, and the server's next writes of the trickle, which notice the hang-up.
+    EXPECT_LE (endedMs - arrivedMs, MyZarvoApi::configTimeoutMs + 1000);
 }
 
 TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
@@ -217,8 +218,28 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
     // The local root refuses at once; the look-up of the web site's name never answers (it
     // would give up after a minute).
     const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
-    const auto process = startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::none);
-    EXPECT_TRUE (process->getRunFolder().getChildFile ("names-asked").loadFileAsString().contains (MyZarvoApi::webHost));
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    PlivennaProcess process (home, PlivennaProcess::WebService::none);
+    ASSERT_TRUE (process.hasStarted());
+
+    const auto window = waitForWindow();
+    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (window, 0u) << process.getStandardError();
+    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+
+    // Timed from the look-up's arrival at the name server, on its clock (the same monotonic
+    // one), not from the start, which goes at the machine's pace. A look-up that is given up
+    // shows the server nothing, so the window's own start after the time-out counts as well.
+    const auto asked = process.getRunFolder().getChildFile ("names-asked").loadFileAsString();
+    std::optional<double> askedAtMs;
+
+    for (const auto& line : juce::StringArray::fromLines (asked))
+        if (! askedAtMs.has_value() && line.fromFirstOccurrenceOf (" ", false, false) == MyZarvoApi::webHost)
+            askedAtMs = line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1000.0;
+
+    ASSERT_TRUE (askedAtMs.has_value()) << asked;
+    RecordProperty ("windowAfterLookUpMs", juce::String (juce::roundToInt (windowAtMs - *askedAtMs)).toStdString());
+    EXPECT_LE (windowAtMs - *askedAtMs, MyZarvoApi::configTimeoutMs + 2000);
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
@@ -395,6 +416,61 @@ void PrintTo (const UnusableDisplayCase& c, std::ostream* out)
 class PlivennaWithoutDisplay : public testing::TestWithParam<UnusableDisplayCase>
 {
 };
+
+/** Takes the first connection that a listening socket gets and times it, from its arrival to
+    its client's hang-up, on a thread of its own; gives up after `waitMs` either way. */
+class FirstConnection final
+{
+public:
+    explicit FirstConnection (int listener)
+        : watcher ([this, listener]
+          {
+              pollfd waiting { listener, POLLIN, 0 };
+
+              if (::poll (&waiting, 1, waitMs) != 1)
+                  return;
+
+              const auto connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+
+              if (connection < 0)
+                  return;
+
+              arrivedMs = juce::Time::getMillisecondCounterHiRes();
+              pollfd open { connection, POLLIN, 0 };
+              char buffer[512];
+
+              while (::poll (&open, 1, waitMs) == 1 && ::read (connection, buffer, sizeof (buffer)) > 0)
+              {
+              }
+
+              hungUpMs = juce::Time::getMillisecondCounterHiRes();
+              ::close (connection);
+          })
+    {
+    }
+
+    /** How long the client held the connection, once it has hung up. */
+    std::optional<double> getHeldMs()
+    {
+        if (watcher.joinable())
+            watcher.join();
+
+        if (arrivedMs < 0 || hungUpMs < 0)
+            return std::nullopt;
+
+        return hungUpMs - arrivedMs;
+    }
+
+    ~FirstConnection()
+    {
+        getHeldMs();
+    }
+
+private:
+    // Before the thread, which starts as it is made and writes them.
+    double arrivedMs = -1, hungUpMs = -1;
+    std::thread watcher;
+};
 } // namespace
 
 TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnythingElse)
@@ -430,21 +506,34 @@ TEST_P (PlivennaWithoutDisplay, SaysThatItCannotOpenTheDisplayAndEndsBeforeAnyth
     PlivennaHome home;
     std::optional<int> exitCode;
     juce::String told;
+    std::optional<FirstConnection> connection;
+
+    if (listener >= 0)
+        connection.emplace (listener);
 
     {
         PlivennaProcess process (home, PlivennaProcess::WebService::none);
         ASSERT_TRUE (process.hasStarted());
-
-        // The wait for an answer, and a start on a loaded machine.
-        exitCode = process.waitForExit (DisplayCheck::answerWaitMs + 30000);
+        exitCode = process.waitForExit (waitMs);
         told = process.getStandardError();
     }
+
+    const auto heldMs = connection.has_value() ? connection->getHeldMs() : std::nullopt;
 
     // JUCE's recursive delete leaves a socket file, and with it the folder.
     if (listener >= 0)
     {
         ::close (listener);
         ::unlink (socketFile.c_str());
+    }
+
+    // The program's wait for an answer is timed from its connection to its end, which hangs
+    // up: how long a busy machine takes to start it is not the program's to bound.
+    if (GetParam().neverAnswers)
+    {
+        ASSERT_TRUE (heldMs.has_value()) << told;
+        RecordProperty ("connectionHeldMs", juce::String (juce::roundToInt (*heldMs)).toStdString());
+        EXPECT_LE (*heldMs, DisplayCheck::answerWaitMs + 1000) << told;
     }
 
     EXPECT_EQ (exitCode, std::optional<int> (1)) << told;

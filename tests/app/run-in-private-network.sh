@@ -121,9 +121,12 @@ status=$?
 while kill -0 "$program_pid" 2>/dev/null; do wait "$program_pid"; status=$?; done
 
 if [[ -n "$standin_pid" ]]; then
-    python3 - "$folder/requests.json" <<'PY'
+    # The fault server of the web tests keeps its records under a route of its own.
+    requests_route=/_standin/requests
+    [[ "$(basename "$standin")" == faultserver.py ]] && requests_route=/_fault/requests
+    python3 - "$folder/requests.json" "$requests_route" <<'PY'
 import sys, urllib.request
-with urllib.request.urlopen("http://127.0.0.1/_standin/requests", timeout=30) as answer:
+with urllib.request.urlopen("http://127.0.0.1" + sys.argv[2], timeout=30) as answer:
     open(sys.argv[1], "wb").write(answer.read())
 PY
     kill -TERM "$standin_pid"

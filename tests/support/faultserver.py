@@ -11,7 +11,13 @@ Control routes (never recorded):
     POST /_fault/reset     forgets the script and the recorded requests, closes the gate
     POST /_fault/release   opens the gate: held answers, now and later, go out
     GET  /_fault/requests  the requests received, oldest first: [{method, path, headers
-                           (list of [name, value] in the order received), body}]
+                           (list of [name, value] in the order received), body, at, ended}];
+                           "at" is when the request had come in and "ended" (once there) when
+                           its answer was done with: sent, or given up when the client went
+                           (a trickle notices that at its next writes). Both are seconds of
+                           CLOCK_MONOTONIC, the clock of juce::Time::getMillisecondCounterHiRes
+                           and std::chrono::steady_clock, so that a test can time what the
+                           client did from its request on, however long it took to start.
     GET  /_fault/sent      the answer bytes that each path got out to its client: {path: count}
 
 A behaviour is a JSON object; every key is optional:
@@ -89,21 +95,30 @@ class Handler(BaseHTTPRequestHandler):
                 STATE.sent[path] = STATE.sent.get(path, 0) + sent
 
     def handle_any(self):
+        arrived = time.monotonic()
         path = urlsplit(self.path).path
         body = self.read_body()
 
         if path.startswith("/_fault/"):
             return self.control(path, body)
 
+        record = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body.decode("utf-8", "replace"),
+            "at": arrived,
+        }
         with STATE.lock:
-            STATE.requests.append({
-                "method": self.command,
-                "path": self.path,
-                "headers": [[k, v] for k, v in self.headers.items()],
-                "body": body.decode("utf-8", "replace"),
-            })
+            STATE.requests.append(record)
             behaviour = STATE.script.get(path)
+        try:
+            self.answer(path, behaviour)
+        finally:
+            with STATE.lock:
+                record["ended"] = time.monotonic()
 
+    def answer(self, path, behaviour):
         if behaviour is None:
             self.send_raw(404, json.dumps({"status": "error", "error": "no script for " + path}))
             return

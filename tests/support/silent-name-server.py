@@ -3,14 +3,16 @@
 
     python3 silent-name-server.py LOG
 
-Each name asked for is appended to LOG, one line per query, so that a test knows when a
-look-up is under way. Prints "listening" once it takes queries. For private network
+Each name asked for is appended to LOG, one line per query after the time it came in (seconds
+of CLOCK_MONOTONIC, the clock of juce::Time::getMillisecondCounterHiRes: "12345.678 name"), so
+that a test knows when a look-up is under way and can time what followed it. Prints "listening" once it takes queries. For private network
 namespaces only (see silent-resolver.sh): port 53 of this machine's own loopback is never
 taken.
 """
 
 import socket
 import sys
+import time
 
 
 def asked_name(query):
@@ -32,7 +34,7 @@ def main():
     print("listening", flush=True)
     while True:
         query, _ = server.recvfrom(4096)
-        log.write(asked_name(query) + "\n")
+        log.write("%.3f %s\n" % (time.monotonic(), asked_name(query)))
 
 
 if __name__ == "__main__":
