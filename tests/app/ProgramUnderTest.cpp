@@ -81,6 +81,15 @@ std::optional<int> ProgramUnderTest::close (PlivennaProcess& process, unsigned l
     return process.waitForExit (waitMs);
 }
 
+juce::String ProgramUnderTest::findProgramPid() const
+{
+    for (const auto& process : home.findProcessesOfThisHome())
+        if (process.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
+            return process.upToFirstOccurrenceOf (" ", false, false);
+
+    return {};
+}
+
 juce::String ProgramUnderTest::getWindowTitle()
 {
     return "Plivenna " + ProgramVersion::withBuildNumber() + " (Debug)";

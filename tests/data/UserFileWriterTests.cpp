@@ -96,10 +96,11 @@ Told saveChangedValue (const juce::File& settings, bool inBackground)
         EXPECT_FALSE (saver.saveIfNeeded());
     }
 
-    // Told once: the next try says the same, in the log only. The values are still unsaved.
+    // The save at quit that follows fails too, and is told again: nothing tries after it. The
+    // values are still unsaved.
     EXPECT_FALSE (saver.saveIfNeeded());
     pumpMessages();
-    EXPECT_EQ (told.times, 1);
+    EXPECT_EQ (told.times, 2);
     EXPECT_TRUE (properties.needsToBeSaved());
     return told;
 }

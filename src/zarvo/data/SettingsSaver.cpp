@@ -51,7 +51,10 @@ SettingsSaver::~SettingsSaver()
     properties.removeChangeListener (this);
     stopTimer();
     stopThread (-1);
-    saveIfNeeded();
+
+    // The end: there is nobody left to tell.
+    if (const auto result = saveNow(); result.failed())
+        juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
 }
 
 void SettingsSaver::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -117,14 +120,18 @@ void SettingsSaver::applyPendingTexts()
     properties.setNeedsToBeSaved (true);
 }
 
-bool SettingsSaver::saveIfNeeded()
+juce::Result SettingsSaver::saveNow()
 {
     stopTimer();
     takeSnapshot();
+    return save();
+}
 
-    if (const auto result = save(); result.failed())
+bool SettingsSaver::saveIfNeeded()
+{
+    if (const auto result = saveNow(); result.failed())
     {
-        reportFailure (result.getErrorMessage());
+        reportFailure (result.getErrorMessage(), Told::always);
         return false;
     }
 
@@ -142,16 +149,17 @@ void SettingsSaver::run()
 
         // A failed save leaves the values unsaved: the next change or the quit tries again.
         if (const auto result = save(); result.failed())
-            reportFailure (result.getErrorMessage());
+            reportFailure (result.getErrorMessage(), Told::once);
     }
 }
 
-void SettingsSaver::reportFailure (const juce::String& error)
+void SettingsSaver::reportFailure (const juce::String& error, Told told)
 {
     juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + error);
 
-    // Told once until a save succeeds again: every later try would only say the same.
-    if (failureTold.exchange (true))
+    // A delayed save's failure is told once until a save succeeds again: every later try would
+    // only say the same, and the user knows that the settings wait in memory.
+    if (failureTold.exchange (true) && told == Told::once)
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
