@@ -62,10 +62,10 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
     };
 
     const auto reason = "\"" + settings.getFullPathName() + "\" could not be saved: No space left on device";
-    const auto toldAtQuit = "The settings could not be saved at quit: " + reason + ". The changes since the last save are lost; "
-                            "the settings file is left as it was.";
-    const auto toldDelayed = "The settings could not be saved: " + reason + ". The program keeps them and tries again at the "
-                             "next change and at quit; until then the settings file is left as it was.";
+    const auto toldAtQuit = reason + ". The program quits without the changes since the last save; the settings file is left "
+                                     "as it was.";
+    const auto toldDelayed = reason + ". The program keeps the settings and tries again at the next change and at quit; until "
+                                      "then the settings file is left as it was.";
 
     const Case cases[] {
         { "the start's rewrite", true, PlivennaProcess::WebService::none, Quit::closeButton, false,

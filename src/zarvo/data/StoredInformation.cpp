@@ -64,12 +64,14 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& applicationPr
         if (onSaveFailure == nullptr)
             return;
 
+        // The error says what could not be saved and why ("\"…\" could not be saved: No space
+        // left on device"); what the program does about it follows.
         if (savingAtQuit)
-            onSaveFailure ("The settings could not be saved at quit: " + error + ". The changes since the last save "
-                           "are lost; the settings file is left as it was.");
+            onSaveFailure (error + ". The program quits without the changes since the last save; the settings file is "
+                           "left as it was.");
         else
-            onSaveFailure ("The settings could not be saved: " + error + ". The program keeps them and tries again at "
-                           "the next change and at quit; until then the settings file is left as it was.");
+            onSaveFailure (error + ". The program keeps the settings and tries again at the next change and at quit; "
+                           "until then the settings file is left as it was.");
     };
 
     // Registered only now: a broadcaster without listeners sends nothing, so loading the lists
