@@ -1,6 +1,7 @@
 // The program on a disk that is full, and the files it keeps in its folder: a save that does
 // not fit never costs the user the file they had, and they are told in a box (a delayed save's
-// failure once, the quit's every time).
+// failure once, the quit's every time); a save goes where the next start reads, through links
+// as the system follows them.
 
 #include "ProgramUnderTest.h"
 #include "support/TemporaryFolder.h"
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -40,6 +42,12 @@ protected:
     }
 
     juce::File settingsFile() const   { return home.getDataFolder().getChildFile ("Plivenna.settings"); }
+
+    /** On the login screen with local development offered: one click is a change to save. */
+    static ComponentQuery localDevelopmentToggle()
+    {
+        return ComponentQuery::withText ("Enable local development").ofType ("ToggleButton");
+    }
 };
 } // namespace
 
@@ -173,4 +181,43 @@ TEST_F (PlivennaFiles, TheSettingsFolderIsTheUsersAlone)
     EXPECT_EQ (modeOf (images), 0700);
     EXPECT_EQ (modeOf (settingsFile()), 0600);
     EXPECT_EQ (modeOf (logs[0]), 0600);
+}
+
+TEST_F (PlivennaFiles, SettingsInALinkedDotfilesFolderAreSavedWhereTheNextStartReadsThem)
+{
+    // As dotfile managers lay them: the settings folder is a link to the dotfiles' folder, whose
+    // settings file leads up from there into a folder that other programs share.
+    const auto config = home.getDataFolder().getParentDirectory();
+    const auto shared = config.getChildFile ("dotfiles/shared/Plivenna.settings");
+    ASSERT_TRUE (home.getDataFolder().deleteRecursively());
+    ASSERT_TRUE (config.getChildFile ("dotfiles/plivenna").createDirectory() && shared.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink ("dotfiles/plivenna", home.getDataFolder().getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("../shared/Plivenna.settings", settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    juce::MemoryOutputStream text;
+    ASSERT_TRUE (SettingsSaver::writeXml (PlivennaHome::localDevelopmentSettings(), text).wasOk());
+    ASSERT_TRUE (shared.replaceWithData (text.getData(), text.getDataSize()));
+
+    // One start turns local development off; the next shows what it saved.
+    const auto toggle = localDevelopmentToggle();
+
+    for (const bool on : { true, false })
+    {
+        SCOPED_TRACE (on ? "the first start" : "the next start");
+        const auto process = startOn (PlivennaProcess::WebService::none);
+        const auto window = waitForWindow (toggle);
+        ASSERT_NE (window, 0u) << process->getStandardError() << driver->describe();
+        EXPECT_EQ ((bool) driver->waitFor (toggle)["toggled"], on) << driver->describe();
+
+        if (on)
+        {
+            ASSERT_TRUE (driver->click (toggle)) << driver->describe();
+        }
+
+        EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+    }
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (home.readSettings()->getValue ("localDevelopment"), "0");
+    EXPECT_FALSE (config.getChildFile ("shared").exists()) << "nothing is made where cutting the link's text leads";
 }

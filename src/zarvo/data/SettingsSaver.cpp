@@ -199,8 +199,10 @@ juce::Result SettingsSaver::save()
     if (file == juce::File())
         return juce::Result::fail ("the settings have no file");
 
-    // A folder removed while the program runs is made again, as the program makes it.
-    if (const auto folder = UserFileWriter::followLinks (file).getParentDirectory(); ! folder.isDirectory())
+    // A folder removed while the program runs is made again, as the program makes it; nothing
+    // else on the way is made, so that a link leads where it led for the system (a folder that a
+    // link names and that is gone is a failure to tell).
+    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         if (const auto made = UserFileWriter::makePrivateFolder (folder); made.failed())
             return made;
 

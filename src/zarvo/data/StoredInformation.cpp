@@ -90,8 +90,8 @@ std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const
     // one before that save. A settings file that is a link is saved beside its target.
     UnreadableFiles::removeStaleTemporaryFiles (file);
 
-    if (const auto target = UserFileWriter::followLinks (file); target != file)
-        UnreadableFiles::removeStaleTemporaryFiles (target);
+    if (const auto target = UserFileWriter::followLinks (file); ! target.failed() && target.file != file)
+        UnreadableFiles::removeStaleTemporaryFiles (target.file);
 
     // A folder, a pipe or the like is not read at all (reading a pipe would wait for good).
     Settings::CheckedFile checked;
