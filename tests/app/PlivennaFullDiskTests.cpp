@@ -1,14 +1,17 @@
 // The program on a disk that is full, and the files it keeps in its folder: a save that does
 // not fit never costs the user the file they had, and they are told in a box (a delayed save's
 // failure once, the quit's every time); a save goes where the next start reads, through links
-// as the system follows them.
+// as the system follows them, and into a folder that is still the one program's when it was
+// removed meanwhile.
 
+#include "InstanceActivation.h"
 #include "ProgramUnderTest.h"
 #include "support/TemporaryFolder.h"
 
 #include "zarvo/data/SettingsSaver.h"
 
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,4 +223,34 @@ TEST_F (PlivennaFiles, SettingsInALinkedDotfilesFolderAreSavedWhereTheNextStartR
     EXPECT_TRUE (settingsFile().isSymbolicLink());
     EXPECT_EQ (home.readSettings()->getValue ("localDevelopment"), "0");
     EXPECT_FALSE (config.getChildFile ("shared").exists()) << "nothing is made where cutting the link's text leads";
+}
+
+TEST_F (PlivennaFiles, ASettingsFolderRemovedWhileTheProgramRunsStaysTheOneProgramsFolder)
+{
+    home.writeSettings (PlivennaHome::localDevelopmentSettings());
+    const auto toggle = localDevelopmentToggle();
+    const auto process = startOn (PlivennaProcess::WebService::none);
+    const auto window = waitForWindow (toggle);
+    ASSERT_NE (window, 0u) << process->getStandardError() << driver->describe();
+
+    // Cleared by hand while the program runs, its lock and its socket with it (as `rm -rf` does:
+    // JUCE takes the socket file for a folder); then a change, which the program saves after
+    // its delay.
+    std::error_code removeError;
+    ASSERT_GT (std::filesystem::remove_all (home.getDataFolder().getFullPathName().toStdString(), removeError), 0u);
+    ASSERT_TRUE (driver->click (toggle)) << driver->describe();
+
+    const auto socket = home.getDataFolder().getChildFile (InstanceActivation::fileName);
+    ASSERT_TRUE (waitUntil ([&] { return settingsFile().existsAsFile() && socket.exists(); }))
+        << home.getDataFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    EXPECT_EQ (home.readSettings()->getValue ("localDevelopment"), "0");
+
+    // The program still runs on the folder: a second start brings its window to the front and ends.
+    PlivennaProcess second (home, PlivennaProcess::WebService::none);
+    EXPECT_EQ (second.waitForExit (waitMs), std::optional<int> (0)) << second.getStandardError();
+    EXPECT_TRUE (second.getStandardError().contains ("already running")) << second.getStandardError();
+
+    EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_EQ (home.readSettings()->getValue ("localDevelopment"), "0");
+    EXPECT_TRUE (home.readSettings()->getValue ("windowSettings").isNotEmpty());
 }

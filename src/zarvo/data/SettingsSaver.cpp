@@ -34,13 +34,14 @@ bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray
 } // namespace
 
 SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues,
-                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile)
+                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile, FolderCheck checkFolder)
     : juce::Thread ("SettingsSaver"),
       properties (propertiesFile),
       file (settingsFile != juce::File() ? settingsFile : propertiesFile.getFile()),
       delayMs (millisecondsBeforeSaving),
       writer (std::move (writeValues)),
-      snapshot (std::move (takeSnapshotOfDeferredValues))
+      snapshot (std::move (takeSnapshotOfDeferredValues)),
+      folderCheck (std::move (checkFolder))
 {
     properties.addChangeListener (this);
     startThread();
@@ -205,6 +206,10 @@ juce::Result SettingsSaver::save()
     if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         if (const auto made = UserFileWriter::makePrivateFolder (folder); made.failed())
             return made;
+
+    if (folderCheck != nullptr)
+        if (const auto checked = folderCheck(); checked.failed())
+            return checked;
 
     UserFileWriter out (file);
 

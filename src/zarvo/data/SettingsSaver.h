@@ -44,10 +44,16 @@ public:
         snapshot, which must be quick, and leaves the costly work to the maker. */
     using Snapshot = std::function<TextMaker()>;
 
+    /** Called before each write, on the thread that saves, once the settings' folder is there
+        (it is made again when it was removed while the program ran): ok when the settings may
+        be written into it, or why not, as a sentence for the user. The program's check that it
+        still holds the folder's lock, so that one program at a time writes there. */
+    using FolderCheck = std::function<juce::Result()>;
+
     /** The properties file must outlive the saver. Starts the saver's thread. The values are
         saved in `settingsFile`; by default in the properties file's own file. */
     SettingsSaver (juce::PropertiesFile& properties, int millisecondsBeforeSaving, Writer writer = xmlWriter ({}),
-                   Snapshot snapshot = {}, const juce::File& settingsFile = {});
+                   Snapshot snapshot = {}, const juce::File& settingsFile = {}, FolderCheck folderCheck = {});
 
     /** Waits for a save under way, then writes what is still unsaved; a failure is only logged. */
     ~SettingsSaver() override;
@@ -112,6 +118,7 @@ private:
     const int delayMs;
     const Writer writer;
     const Snapshot snapshot;
+    const FolderCheck folderCheck;
 
     /** Message thread: deferred changes told, and how many of them the last snapshot holds. */
     uint64_t deferredChanges = 0, deferredChangesInSnapshot = 0;

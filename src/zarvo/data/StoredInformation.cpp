@@ -34,7 +34,8 @@ juce::String describeIfNotAFile (const juce::File& file)
 }
 } // namespace
 
-StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder)
+StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder,
+                                      SettingsSaver::FolderCheck folderCheck)
     : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
       properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement, listReadByCheck)),
       imageCache (dataFolder.getChildFile ("images")),
@@ -43,7 +44,7 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& applicationPr
       saver (*properties, millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
-             [this] { return snapshotOfTheList(); }, settingsFile)
+             [this] { return snapshotOfTheList(); }, settingsFile, std::move (folderCheck))
 {
     // The list's text as read is JUCE's own text of its element, as the list writes it: the
     // saves write it as it is instead of parsing it again, in the layout the next start's check
