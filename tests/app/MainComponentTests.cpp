@@ -16,7 +16,11 @@
 #include "zarvo/ui/widgets/LookAndFeel.h"
 #include "zarvo/web/RestRequest.h"
 
+#include "InstanceActivation.h"
 #include "InstanceLock.h"
+
+#include <filesystem>
+#include <future>
 
 using namespace zarvo;
 using namespace zarvo::test;
@@ -358,6 +362,89 @@ TEST (InstanceLock, OneHolderPerFolder)
     }
 
     EXPECT_TRUE (InstanceLock (settingsFolder).isHeld());
+}
+
+TEST (InstanceLock, AFolderRemovedWhileHeldIsLockedAgainUnlessAnotherTookItFirst)
+{
+    TemporaryFolder folder;
+    const auto settingsFolder = folder.getFolder().getChildFile ("Plivenna");
+    InstanceLock running (settingsFolder);
+    ASSERT_TRUE (running.isHeld());
+
+    const auto expectKept = [&] (bool takenAgain)
+    {
+        const auto kept = running.keep();
+        EXPECT_TRUE (kept.result.wasOk()) << kept.result.getErrorMessage();
+        EXPECT_EQ (kept.takenAgain, takenAgain);
+    };
+
+    expectKept (false);
+
+    // Removed (the lock file with it): made again and locked, so that a second start is refused.
+    ASSERT_TRUE (settingsFolder.deleteRecursively());
+    expectKept (true);
+    EXPECT_TRUE (InstanceLock (settingsFolder).isHeldByAnother());
+    expectKept (false);
+
+    // Removed, and a second start took the folder before this program wrote there again.
+    ASSERT_TRUE (settingsFolder.deleteRecursively());
+
+    {
+        InstanceLock second (settingsFolder);
+        ASSERT_TRUE (second.isHeld());
+
+        const auto kept = running.keep();
+        EXPECT_TRUE (kept.result.failed());
+        EXPECT_FALSE (kept.takenAgain);
+        EXPECT_EQ (kept.result.getErrorMessage(), "The settings folder \"" + settingsFolder.getFullPathName() + "\" was removed "
+                   "while Plivenna ran, and another Plivenna runs with the settings there now; only one may write them");
+        EXPECT_TRUE (InstanceLock (settingsFolder).isHeldByAnother()) << "the other keeps it";
+    }
+
+    // That one has ended: the folder is this program's again.
+    expectKept (true);
+}
+
+TEST (InstanceActivation, ListensAgainInAFolderMadeAgainAndLeavesAnotherProgramsSocket)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TemporaryFolder temporary;
+    const auto folder = temporary / "Plivenna";
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A second start asks from a process of its own; here a thread, while this one runs the
+    // message loop in which the program answers.
+    const auto secondStartAnswered = [&folder]
+    {
+        auto answered = std::async (std::launch::async, [&folder] { return InstanceActivation::requestActivation (folder, 10000); });
+        runMessagesUntil ([&] { return answered.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
+        return answered.get();
+    };
+
+    int asked = 0, askedOther = 0;
+    auto running = std::make_unique<InstanceActivation> (folder, [&] { ++asked; });
+    ASSERT_TRUE (secondStartAnswered());
+
+    // Removed while the program runs (as `rm -rf` does: JUCE takes the socket file for a folder)
+    // and made again with its lock (see InstanceLock::keep).
+    const auto removeAndMakeAgain = [&folder]
+    {
+        std::error_code error;
+        return std::filesystem::remove_all (folder.getFullPathName().toStdString(), error) > 0 && folder.createDirectory().wasOk();
+    };
+
+    ASSERT_TRUE (removeAndMakeAgain());
+    EXPECT_FALSE (secondStartAnswered());
+    running->listenAgain();
+    EXPECT_TRUE (secondStartAnswered());
+    EXPECT_EQ (asked, 2);
+
+    // Removed again, and another program runs on the folder now: this one's end leaves its socket.
+    ASSERT_TRUE (removeAndMakeAgain());
+    InstanceActivation other (folder, [&] { ++askedOther; });
+    running.reset();
+    EXPECT_TRUE (secondStartAnswered());
+    EXPECT_EQ (askedOther, 1);
 }
 
 TEST (InstanceLock, AFolderThatCannotBeUsedIsNotCalledAnotherInstance)

@@ -334,16 +334,6 @@ struct QuitSignalCase
 class PlivennaQuitSignal : public PlivennaScan,
                            public testing::WithParamInterface<QuitSignalCase>
 {
-protected:
-    /** The program itself, not the script that runs it in its private network. */
-    juce::String findProgramPid() const
-    {
-        for (const auto& process : home.findProcessesOfThisHome())
-            if (process.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
-                return process.upToFirstOccurrenceOf (" ", false, false);
-
-        return {};
-    }
 };
 } // namespace
 

@@ -44,6 +44,10 @@ protected:
     /** Closes the window as its close button does and waits for the program's end. */
     std::optional<int> close (PlivennaProcess& process, unsigned long window);
 
+    /** The pid of the program itself, not of the script that runs it in its private network
+        nor of a child it forked; empty when it does not run. */
+    juce::String findProgramPid() const;
+
     static juce::String getWindowTitle();
 
     /** Where the tests put pictures of the screen for a person to look at. */

@@ -235,6 +235,42 @@ TEST_F (SettingsSaverTest, AnInterruptedWriteLeavesTheOldFileWhole)
     EXPECT_EQ (readByJuce (settingsFile)["pluginList"], listText (2000));
 }
 
+TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceAndTheSaveAtQuitEveryTime)
+{
+    juce::PropertiesFile file (optionsIn (folder.getFolder()));
+    std::atomic<int> tries { 0 };
+    SettingsSaver saver (file, 60000, [&] (const juce::StringPairArray&, juce::OutputStream&)
+    {
+        ++tries;
+        return juce::Result::fail ("\"" + settingsFile.getFullPathName() + "\" could not be saved: No space left on device");
+    });
+
+    juce::StringArray told;
+    saver.onFailure = [&] (const juce::String& error) { told.add (error); };
+
+    // The delayed saves: told at the first failure; the next only says the same, in the log.
+    for (int change = 1; change <= 2; ++change)
+    {
+        file.setValue ("changed", change);
+        saver.saveInBackground();
+        ASSERT_TRUE (runMessagesUntil ([&] { return tries == change; }));
+        runMessagesFor (100);
+        EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+    }
+
+    // The save at quit fails as well: the changes are lost with the quit, which is told
+    // whatever was told before, and as often as it happens.
+    EXPECT_FALSE (saver.saveIfNeeded());
+    EXPECT_EQ (told.size(), 2) << told.joinIntoString ("\n");
+    EXPECT_FALSE (saver.saveIfNeeded());
+    EXPECT_EQ (told.size(), 3) << told.joinIntoString ("\n");
+    EXPECT_EQ (told[2], told[0]);
+    EXPECT_FALSE (settingsFile.exists());
+
+    // The saver's own end tells nobody.
+    saver.onFailure = [] (const juce::String& error) { ADD_FAILURE() << "told at the end: " << error; };
+}
+
 TEST_F (SettingsSaverTest, SavesAfterTheDelayOffTheMessageThread)
 {
     juce::PropertiesFile file (optionsIn (folder.getFolder()));

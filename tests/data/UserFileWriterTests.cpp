@@ -96,10 +96,11 @@ Told saveChangedValue (const juce::File& settings, bool inBackground)
         EXPECT_FALSE (saver.saveIfNeeded());
     }
 
-    // Told once: the next try says the same, in the log only. The values are still unsaved.
+    // The save at quit that follows fails too, and is told again: nothing tries after it. The
+    // values are still unsaved.
     EXPECT_FALSE (saver.saveIfNeeded());
     pumpMessages();
-    EXPECT_EQ (told.times, 1);
+    EXPECT_EQ (told.times, 2);
     EXPECT_TRUE (properties.needsToBeSaved());
     return told;
 }
@@ -203,6 +204,97 @@ TEST (UserFileWriter, ASettingsFileThatIsALinkStaysALink)
         EXPECT_EQ (juce::PropertiesFile (link, optionsFor (link)).getValue ("uiScaleFactor"), "1.5");
         EXPECT_EQ (dotfiles.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
         EXPECT_EQ (config.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+TEST (UserFileWriter, LinksAreFollowedAsTheSystemFollowsThem)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TemporaryFolder root;
+
+    const auto link = [&] (const juce::String& path, const char* linkedText)
+    {
+        ASSERT_TRUE (root.getFolder().getChildFile (path).getParentDirectory().createDirectory());
+        ASSERT_EQ (::symlink (linkedText, (root / path).getFullPathName().toRawUTF8()), 0) << path;
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* settings;       // the settings file as the program names it
+        std::function<void()> lay;
+        const char* written;        // where the system finds the file; none when the save must fail
+        const char* reason;         // why it fails
+        const char* notMade;        // where cutting the link's text would have led
+    };
+
+    const Case cases[] {
+        // As dotfile managers lay them: the settings folder is a link to the dotfiles' folder,
+        // whose settings file leads up from there into a folder that others share.
+        { "a linked folder whose file links up from where it leads", "config/Plivenna/Plivenna.settings", [&]
+          {
+              ASSERT_TRUE ((root / "config/dotfiles/plivenna").createDirectory() && (root / "config/dotfiles/shared").createDirectory());
+              writeBytes (root / "config/dotfiles/shared/Plivenna.settings", handWrittenSettings (10));
+              link ("config/Plivenna", "dotfiles/plivenna");
+              link ("config/dotfiles/plivenna/Plivenna.settings", "../shared/Plivenna.settings");
+          },
+          "config/dotfiles/shared/Plivenna.settings", nullptr, "config/shared" },
+        { "a link whose text goes up after a linked folder", "two/Plivenna.settings", [&]
+          {
+              ASSERT_TRUE ((root / "store/inner").createDirectory());
+              link ("two/linked", "../store/inner");
+              link ("two/Plivenna.settings", "linked/../real.settings");
+          },
+          "store/real.settings", nullptr, "two/real.settings" },
+        { "a link to a file not written yet", "three/Plivenna.settings", [&] { link ("three/Plivenna.settings", "new.settings"); },
+          "three/new.settings", nullptr, nullptr },
+        { "links in a loop", "four/Plivenna.settings", [&]
+          {
+              link ("four/Plivenna.settings", "other.settings");
+              link ("four/other.settings", "Plivenna.settings");
+          },
+          nullptr, "Too many levels of symbolic links", nullptr },
+        { "a link into a folder that is not there", "five/Plivenna.settings", [&] { link ("five/Plivenna.settings", "../gone/Plivenna.settings"); },
+          nullptr, "No such file or directory", "gone" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.lay();
+        const auto before = contentOf (root.getFolder());
+        const auto settings = root / c.settings;
+
+        {
+            juce::PropertiesFile properties (settings, optionsFor (settings));
+            SettingsSaver saver (properties, 60000);
+            juce::String told;
+            saver.onFailure = [&told] (const juce::String& error) { told = error; };
+            properties.setValue ("changed", "1");
+
+            EXPECT_EQ (saver.saveIfNeeded(), c.written != nullptr) << told;
+
+            if (c.written == nullptr)
+            {
+                EXPECT_EQ (told, UserFileWriter::describeFailure (settings, c.reason));
+                EXPECT_EQ (contentOf (root.getFolder()), before) << "nothing is written or made";
+            }
+        }
+
+        if (c.written != nullptr)
+        {
+            // What the next start reads is what was saved, in the file that the links lead to.
+            const auto read = Settings::readCheckedFile (settings);
+            EXPECT_EQ (read.error, juce::String());
+            EXPECT_EQ (read.values["changed"], "1");
+            EXPECT_EQ (juce::PropertiesFile (root / c.written, optionsFor (root / c.written)).getValue ("changed"), "1");
+            EXPECT_TRUE (settings.isSymbolicLink());
+        }
+
+        if (c.notMade != nullptr)
+        {
+            EXPECT_FALSE ((root / c.notMade).exists());
+        }
     }
 }
 

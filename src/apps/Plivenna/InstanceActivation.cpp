@@ -4,8 +4,10 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -27,6 +29,11 @@ std::optional<sockaddr_un> makeAddress (const juce::File& file)
 InstanceActivation::InstanceActivation (const juce::File& folder, std::function<void()> callback)
     : socketFile (folder.getChildFile (fileName)),
       onActivate (std::move (callback))
+{
+    listen();
+}
+
+void InstanceActivation::listen()
 {
     const auto address = makeAddress (socketFile);
 
@@ -56,17 +63,40 @@ InstanceActivation::InstanceActivation (const juce::File& folder, std::function<
     }
 
     listener = fd;
+
+    if (struct stat bound {}; ::stat (address->sun_path, &bound) == 0)
+        socketIdentity = { bound.st_dev, bound.st_ino };
+
     juce::LinuxEventLoop::registerFdCallback (listener, [this] (int) { acceptPending(); });
 }
 
 InstanceActivation::~InstanceActivation()
 {
+    stopListening();
+}
+
+void InstanceActivation::stopListening()
+{
     if (listener < 0)
         return;
 
     juce::LinuxEventLoop::unregisterFdCallback (listener);
-    ::close (listener);
-    ::unlink (socketFile.getFullPathName().toRawUTF8());
+    ::close (std::exchange (listener, -1));
+
+    // Only its own: where the folder was removed and another program on it made its socket
+    // there since, that one stays for its second starts.
+    const auto path = socketFile.getFullPathName().toRawUTF8();
+
+    if (struct stat named {}; ::stat (path, &named) == 0 && socketIdentity == std::pair (named.st_dev, named.st_ino))
+        ::unlink (path);
+
+    socketIdentity.reset();
+}
+
+void InstanceActivation::listenAgain()
+{
+    stopListening();
+    listen();
 }
 
 void InstanceActivation::acceptPending()

@@ -3,6 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+#include <sys/types.h>
 
 /** How a second start of the program on the same settings folder reaches the one that runs:
     a socket in the folder, beside the lock, on which the running program listens. A second
@@ -22,6 +26,10 @@ public:
 
     bool isListening() const noexcept       { return listener >= 0; }
 
+    /** Listens on a new socket file: the folder was removed and made again, with a new lock
+        (see InstanceLock::keep), and a second start must find this program there. */
+    void listenAgain();
+
     /** Asks the program that runs on the folder to bring its window to the front. True once it
         has answered; false when no program listens there or it gave no answer within
         `timeoutMs` (it may be busy, or the folder's path is too long for a socket). */
@@ -33,11 +41,16 @@ public:
     static constexpr const char* answer = "front\n";
 
 private:
+    void listen();
+    void stopListening();
     void acceptPending();
 
     const juce::File socketFile;
     std::function<void()> onActivate;
     int listener = -1;
+
+    /** The socket file's device and inode once it is bound. */
+    std::optional<std::pair<dev_t, ino_t>> socketIdentity;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstanceActivation)
 };

@@ -234,7 +234,25 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder, zarvo::WebDownload::fetch);
+    // The settings folder may be removed while the program runs: before each save the lock is
+    // made again with it, or the save is refused when another program took the folder first.
+    auto keepTheFolder = [lock = instanceLock.get(), app = juce::WeakReference<MyZarvoApplication> (this)]
+    {
+        const auto kept = lock->keep();
+
+        // A second start looks for the running program through the folder's socket too.
+        if (kept.takenAgain)
+            juce::MessageManager::callAsync ([app]
+            {
+                if (app != nullptr && app->activation != nullptr)
+                    app->activation->listenAgain();
+            });
+
+        return kept.result;
+    };
+
+    storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder, zarvo::WebDownload::fetch,
+                                                                    std::move (keepTheFolder));
 
     // Told in a box over the window; the program goes on with what it has.
     storedInformation->onSaveFailure = [this] (const juce::String& message) { showSaveFailure (message); };

@@ -115,5 +115,6 @@ private:
     std::unique_ptr<zarvo::StoredInformation> storedInformation;
     zarvo::LookAndFeel lookAndFeel;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MyZarvoApplication)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyZarvoApplication)
 };

@@ -34,13 +34,14 @@ bool isUnchanged (const juce::StringPairArray& copy, const juce::StringPairArray
 } // namespace
 
 SettingsSaver::SettingsSaver (juce::PropertiesFile& propertiesFile, int millisecondsBeforeSaving, Writer writeValues,
-                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile)
+                              Snapshot takeSnapshotOfDeferredValues, const juce::File& settingsFile, FolderCheck checkFolder)
     : juce::Thread ("SettingsSaver"),
       properties (propertiesFile),
       file (settingsFile != juce::File() ? settingsFile : propertiesFile.getFile()),
       delayMs (millisecondsBeforeSaving),
       writer (std::move (writeValues)),
-      snapshot (std::move (takeSnapshotOfDeferredValues))
+      snapshot (std::move (takeSnapshotOfDeferredValues)),
+      folderCheck (std::move (checkFolder))
 {
     properties.addChangeListener (this);
     startThread();
@@ -51,7 +52,10 @@ SettingsSaver::~SettingsSaver()
     properties.removeChangeListener (this);
     stopTimer();
     stopThread (-1);
-    saveIfNeeded();
+
+    // The end: there is nobody left to tell.
+    if (const auto result = saveNow(); result.failed())
+        juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + result.getErrorMessage());
 }
 
 void SettingsSaver::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -117,14 +121,18 @@ void SettingsSaver::applyPendingTexts()
     properties.setNeedsToBeSaved (true);
 }
 
-bool SettingsSaver::saveIfNeeded()
+juce::Result SettingsSaver::saveNow()
 {
     stopTimer();
     takeSnapshot();
+    return save();
+}
 
-    if (const auto result = save(); result.failed())
+bool SettingsSaver::saveIfNeeded()
+{
+    if (const auto result = saveNow(); result.failed())
     {
-        reportFailure (result.getErrorMessage());
+        reportFailure (result.getErrorMessage(), Told::always);
         return false;
     }
 
@@ -142,16 +150,17 @@ void SettingsSaver::run()
 
         // A failed save leaves the values unsaved: the next change or the quit tries again.
         if (const auto result = save(); result.failed())
-            reportFailure (result.getErrorMessage());
+            reportFailure (result.getErrorMessage(), Told::once);
     }
 }
 
-void SettingsSaver::reportFailure (const juce::String& error)
+void SettingsSaver::reportFailure (const juce::String& error, Told told)
 {
     juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + error);
 
-    // Told once until a save succeeds again: every later try would only say the same.
-    if (failureTold.exchange (true))
+    // A delayed save's failure is told once until a save succeeds again: every later try would
+    // only say the same, and the user knows that the settings wait in memory.
+    if (failureTold.exchange (true) && told == Told::once)
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -191,10 +200,16 @@ juce::Result SettingsSaver::save()
     if (file == juce::File())
         return juce::Result::fail ("the settings have no file");
 
-    // A folder removed while the program runs is made again, as the program makes it.
-    if (const auto folder = UserFileWriter::followLinks (file).getParentDirectory(); ! folder.isDirectory())
+    // A folder removed while the program runs is made again, as the program makes it; nothing
+    // else on the way is made, so that a link leads where it led for the system (a folder that a
+    // link names and that is gone is a failure to tell).
+    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         if (const auto made = UserFileWriter::makePrivateFolder (folder); made.failed())
             return made;
+
+    if (folderCheck != nullptr)
+        if (const auto checked = folderCheck(); checked.failed())
+            return checked;
 
     UserFileWriter out (file);
 

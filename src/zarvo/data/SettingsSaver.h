@@ -44,16 +44,23 @@ public:
         snapshot, which must be quick, and leaves the costly work to the maker. */
     using Snapshot = std::function<TextMaker()>;
 
+    /** Called before each write, on the thread that saves, once the settings' folder is there
+        (it is made again when it was removed while the program ran): ok when the settings may
+        be written into it, or why not, as a sentence for the user. The program's check that it
+        still holds the folder's lock, so that one program at a time writes there. */
+    using FolderCheck = std::function<juce::Result()>;
+
     /** The properties file must outlive the saver. Starts the saver's thread. The values are
         saved in `settingsFile`; by default in the properties file's own file. */
     SettingsSaver (juce::PropertiesFile& properties, int millisecondsBeforeSaving, Writer writer = xmlWriter ({}),
-                   Snapshot snapshot = {}, const juce::File& settingsFile = {});
+                   Snapshot snapshot = {}, const juce::File& settingsFile = {}, FolderCheck folderCheck = {});
 
-    /** Waits for a save under way, then writes what is still unsaved. */
+    /** Waits for a save under way, then writes what is still unsaved; a failure is only logged. */
     ~SettingsSaver() override;
 
     /** Writes unsaved changes now, on this thread, after waiting for a save under way; true when
-        nothing is left unsaved. The save at quit. Message thread. */
+        nothing is left unsaved. The save at quit: its failure goes to `onFailure` every time,
+        whatever was told before, since nothing tries again after it. Message thread. */
     bool saveIfNeeded();
 
     /** The values that the snapshot covers have changed: restarts the delay, as a change of the
@@ -61,8 +68,9 @@ public:
     void deferredValuesChanged();
 
     /** Called on the message thread with the reason when a save fails (the message names the
-        file and the system's reason), once until a save succeeds again; every failure is also
-        logged. The values stay unsaved in memory, and the next change or the quit tries again. */
+        file and the system's reason): for the delayed saves once until a save succeeds again,
+        for `saveIfNeeded` every time; every failure is also logged. The values stay unsaved in
+        memory, and the next change or the quit tries again. */
     std::function<void (const juce::String& error)> onFailure;
 
     /** Hands a save of the unsaved changes to the saver's thread at once; what the delay does
@@ -91,8 +99,13 @@ private:
     /** Any thread: writes the values unsaved at the call, one save at a time. */
     juce::Result save();
 
-    /** Any thread: logs a failed save and tells `onFailure` of the first one since the last save. */
-    void reportFailure (const juce::String& error);
+    /** Any thread: logs a failed save and tells `onFailure` of it; of a delayed save only when
+        it is the first failure since the last save. */
+    enum class Told { once, always };
+    void reportFailure (const juce::String& error, Told told);
+
+    /** `saveIfNeeded` without telling: what is left unsaved, or the failure. */
+    juce::Result saveNow();
 
     /** Message thread: hands a snapshot of changed deferred values to the next save. */
     void takeSnapshot();
@@ -105,6 +118,7 @@ private:
     const int delayMs;
     const Writer writer;
     const Snapshot snapshot;
+    const FolderCheck folderCheck;
 
     /** Message thread: deferred changes told, and how many of them the last snapshot holds. */
     uint64_t deferredChanges = 0, deferredChangesInSnapshot = 0;

@@ -35,7 +35,8 @@ juce::String describeIfNotAFile (const juce::File& file)
 } // namespace
 
 StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder,
-                                      ImageDownloadTask::Fetch fetchImage)
+                                      ImageDownloadTask::Fetch fetchImage,
+                                      SettingsSaver::FolderCheck folderCheck)
     : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
       properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement, listReadByCheck)),
       imageCache (dataFolder.getChildFile ("images"), std::move (fetchImage)),
@@ -44,7 +45,7 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& applicationPr
       saver (*properties, millisecondsBeforeSaving,
              SettingsSaver::xmlWriter ([this] (const juce::String& key, const juce::String& value)
                                        { return isWrittenListText (key, value); }),
-             [this] { return snapshotOfTheList(); }, settingsFile)
+             [this] { return snapshotOfTheList(); }, settingsFile, std::move (folderCheck))
 {
     // The list's text as read is JUCE's own text of its element, as the list writes it: the
     // saves write it as it is instead of parsing it again, in the layout the next start's check
@@ -65,12 +66,14 @@ StoredInformation::StoredInformation (juce::ApplicationProperties& applicationPr
         if (onSaveFailure == nullptr)
             return;
 
+        // The error says what could not be saved and why ("\"…\" could not be saved: No space
+        // left on device"); what the program does about it follows.
         if (savingAtQuit)
-            onSaveFailure ("The settings could not be saved at quit: " + error + ". The changes since the last save "
-                           "are lost; the settings file is left as it was.");
+            onSaveFailure (error + ". The program quits without the changes since the last save; the settings file is "
+                           "left as it was.");
         else
-            onSaveFailure ("The settings could not be saved: " + error + ". The program keeps them and tries again at "
-                           "the next change and at quit; until then the settings file is left as it was.");
+            onSaveFailure (error + ". The program keeps the settings and tries again at the next change and at quit; "
+                           "until then the settings file is left as it was.");
     };
 
     // Registered only now: a broadcaster without listeners sends nothing, so loading the lists
@@ -89,8 +92,8 @@ std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const
     // one before that save. A settings file that is a link is saved beside its target.
     UnreadableFiles::removeStaleTemporaryFiles (file);
 
-    if (const auto target = UserFileWriter::followLinks (file); target != file)
-        UnreadableFiles::removeStaleTemporaryFiles (target);
+    if (const auto target = UserFileWriter::followLinks (file); ! target.failed() && target.file != file)
+        UnreadableFiles::removeStaleTemporaryFiles (target.file);
 
     // A folder, a pipe or the like is not read at all (reading a pipe would wait for good).
     Settings::CheckedFile checked;

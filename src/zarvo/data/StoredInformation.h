@@ -32,9 +32,11 @@ public:
         (`getProperties`), which JUCE neither reads from the file nor writes: the application's
         own property sets would read the whole file again, twice. The image cache downloads
         through `fetchImage`; without it (as where only the model is needed) images come only
-        from its folder. */
+        from its folder. `folderCheck` is asked before each save whether the settings may be
+        written into their folder (see SettingsSaver). */
     StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder,
-                       ImageDownloadTask::Fetch fetchImage = {});
+                       ImageDownloadTask::Fetch fetchImage = {},
+                       SettingsSaver::FolderCheck folderCheck = {});
     ~StoredInformation() override;
 
     Settings& getSettings() noexcept         { return settings; }
@@ -65,9 +67,10 @@ public:
     bool saveIfNeeded();
 
     /** Called on the message thread with what the user must be told when the settings could
-        not be saved: once, until a save succeeds again (every failure is logged). A failure
-        keeps the settings file as it was; the values stay in memory, and the next change
-        tries again. Not called from the destructor. */
+        not be saved: for the delayed saves once, until a save succeeds again; for the save at
+        quit every time (every failure is logged). A failure keeps the settings file as it was;
+        the values stay in memory, and the next change tries again. Not called from the
+        destructor. */
     std::function<void (const juce::String& message)> onSaveFailure;
 
     static constexpr int millisecondsBeforeSaving = 5000;

@@ -1,6 +1,8 @@
 #include "zarvo/data/UserFileWriter.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -26,10 +28,23 @@ const char* path (const juce::File& file)
 } // namespace
 
 UserFileWriter::UserFileWriter (const juce::File& file, Access access, Mode writeMode)
-    : target (writeMode == Mode::replace ? followLinks (file) : file),
+    : target (file),
       mode (writeMode),
       buffer (bufferSize)
 {
+    if (mode == Mode::replace)
+    {
+        const auto followed = followLinks (file);
+
+        if (followed.failed())
+        {
+            fail (followed.error);
+            return;
+        }
+
+        target = followed.file;
+    }
+
     const auto folder = target.getParentDirectory();
     const int permissions = access == Access::owner ? 0600 : 0666;
 
@@ -269,29 +284,46 @@ juce::Result UserFileWriter::commitAsNewFile (const std::function<juce::File (co
     }
 }
 
-juce::File UserFileWriter::followLinks (const juce::File& file)
+UserFileWriter::LinkTarget UserFileWriter::followLinks (const juce::File& file)
 {
-    auto current = file;
+    auto current = file.getFullPathName().toStdString();
 
-    // As many links as the system itself follows before it calls it a loop.
-    for (int hop = 0; hop < 40; ++hop)
+    for (int hop = 0;; ++hop)
     {
+        // The folder as the system finds it: a ".." after a link in it goes up from where the
+        // link leads, which cutting the text would not do (a linked folder of dotfiles whose
+        // settings file links to "../shared/Plivenna.settings").
+        const auto slash = current.find_last_of ('/');
+        const auto name = current.substr (slash + 1);
+
+        if (name.empty() || name == "." || name == "..")
+            return { file, systemReason (EISDIR) };
+
+        char resolved[PATH_MAX];
+
+        if (::realpath (slash == 0 ? "/" : current.substr (0, slash).c_str(), resolved) == nullptr)
+            return { file, systemReason (errno) };
+
+        const std::string folder (resolved);
+        current = (folder == "/" ? folder : folder + "/") + name;
+
         struct stat info {};
 
-        if (::lstat (path (current), &info) != 0 || ! S_ISLNK (info.st_mode))
-            return current;
+        if (::lstat (current.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return { juce::File (juce::String::fromUTF8 (current.c_str())), {} };
 
-        char link[4096];
-        const auto length = ::readlink (path (current), link, sizeof (link) - 1);
+        if (hop == maxLinksFollowed)
+            return { file, systemReason (ELOOP) };
 
-        if (length <= 0)
-            return current;
+        char link[PATH_MAX];
+        const auto length = ::readlink (current.c_str(), link, sizeof (link));
 
-        const auto linked = juce::String::fromUTF8 (link, (int) length);
-        current = linked.startsWithChar ('/') ? juce::File (linked) : current.getParentDirectory().getChildFile (linked);
+        if (length <= 0 || (size_t) length >= sizeof (link))
+            return { file, systemReason (length < 0 ? errno : ENAMETOOLONG) };
+
+        const std::string linked (link, (size_t) length);
+        current = linked.front() == '/' ? linked : folder + "/" + linked;
     }
-
-    return current;
 }
 
 juce::Result UserFileWriter::makePrivateFolder (const juce::File& folder)

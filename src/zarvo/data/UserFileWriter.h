@@ -14,8 +14,8 @@ namespace zarvo
     and removes the temporary file; its message names the file and the system's reason
     ("… could not be saved: No space left on device").
 
-    A target that is a symbolic link stays one: the file it leads to is written, with the
-    temporary file beside that file.
+    A target that is a symbolic link stays one: the file it leads to, as the system follows its
+    links, is written, with the temporary file beside that file.
 
     The stream buffers what it is given; writes after a failure do nothing. Any one thread. */
 class UserFileWriter final : public juce::OutputStream
@@ -67,9 +67,20 @@ public:
         name that is taken, as long as it proposes another. `getTarget` is the name kept. */
     juce::Result commitAsNewFile (const std::function<juce::File (const juce::File& taken)>& nextFreeName);
 
-    /** The file that `file` leads to through its symbolic links (itself when it is none); it
-        need not exist. */
-    static juce::File followLinks (const juce::File& file);
+    /** Where a path leads, or the system's reason why no file can be written there. */
+    struct LinkTarget
+    {
+        juce::File file;
+        juce::String error;
+
+        bool failed() const noexcept { return error.isNotEmpty(); }
+    };
+
+    /** The file that `file` leads to as the system follows it: the symbolic links of its
+        folders and of the file itself, each ".." in a link's text going up from the folder
+        that the links before it lead to. The file need not exist, its folder must; a loop of
+        links fails as it does for the system. */
+    static LinkTarget followLinks (const juce::File& file);
 
     /** Creates the folder (and its parents) where it is missing and makes it the user's alone
         (0700), also when it exists with wider modes. */
@@ -101,6 +112,9 @@ private:
     size_t buffered = 0;
 
     static constexpr size_t bufferSize = 64 * 1024;
+
+    /** As many links as the system follows in one path before it calls it a loop. */
+    static constexpr int maxLinksFollowed = 40;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserFileWriter)
 };
