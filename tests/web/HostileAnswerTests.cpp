@@ -99,7 +99,7 @@ TEST_F (HostileAnswers, AnAnswerPastTheCapIsNotReadWhole)
     const auto response = get ("huge");
 
     EXPECT_EQ (response.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
-    EXPECT_LE ((size_t) response.body.getNumBytesAsUTF8(), RestRequest::answerLimits.maxBytes);
+    EXPECT_LE ((size_t) response.body.getNumBytesAsUTF8(), RestRequest::defaultAnswerLimits.maxBytes);
 
     // The server could only get out what the client took, give or take the buffers between them.
     const auto sent = (juce::int64) server->getJson ("/_fault/sent")["/api/huge"];

@@ -14,6 +14,7 @@
 
 using zarvo::MyZarvoApi;
 using zarvo::RestRequest;
+using zarvo::test::CapturingLogger;
 using zarvo::test::ServerProcess;
 
 namespace
@@ -35,6 +36,12 @@ juce::String validAnswer (int bytes)
 {
     const juce::String head (R"({"status":"ok","token":"t","theme":{},"products":[],"brands":{},"pad":")");
     return head + juce::String::repeatedString ("p", juce::jmax (0, bytes - head.length() - 2)) + "\"}";
+}
+
+// A valid answer of every call with as many keys besides, in its object.
+juce::String answerWithKeys (int keys)
+{
+    return R"({"status":"ok","token":"t","theme":{},"products":[],"brands":{},)" + zarvo::test::keysOfTheirOwn (keys) + "}";
 }
 
 const char* const routes[] = { "config", "login", "report", "create" };
@@ -183,4 +190,83 @@ TEST (WebCallTimeOuts, EachCallReadsNoMoreThanItsAnswerMayNeed)
 
     const auto sent = (juce::int64) server->getJson ("/_fault/sent")[juce::Identifier (juce::String (MyZarvoApi::apiPath) + "report")];
     EXPECT_LT (sent, (juce::int64) 400 * 1024 * 1024);
+}
+
+// JUCE's JSON reader keeps every key name in one pool of the whole program and looks for each
+// key among its object's keys before it. Answers of many keys, each under its call's cap, were
+// read for seconds to minutes after their transfer, outside every time-out, and then taken.
+TEST (WebCallTimeOuts, AnswersOfManyKeysAreRefusedAsQuicklyAsOthersAreRead)
+{
+    auto server = ServerProcess::startFaultServer();
+    ASSERT_TRUE (server->isRunning());
+
+    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
+    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
+    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
+    auto& api = *login.getValue();
+    api.setTimeoutMs (callTimeoutMs);
+
+    const auto root = server->getRoot();
+    const std::vector<zarvo::PluginInformation> noPlugins;
+
+    // As many as a configuration, login or create answer holds under its cap of 1 MB, and as
+    // many as once kept a sync 137 seconds: the largest real answer has 100,018 names.
+    const auto under1MB = answerWithKeys (120000);
+    const auto manyMore = answerWithKeys (520000);
+
+    struct Call
+    {
+        const char* name;
+        const char* route;
+        const juce::String& answer;
+        std::function<juce::String (juce::Logger*)> run;   // the error; empty when the call succeeded
+    };
+
+    const Call calls[] {
+        { "config", "config", under1MB, [&] (auto* log) { return MyZarvoApi::getConfig (root, log).getErrorMessage(); } },
+        { "login", "login", under1MB, [&] (auto* log) { return MyZarvoApi::login (root, "u", "p", log).getErrorMessage(); } },
+        { "create", "create", under1MB, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.createProductEntry ({}).getErrorMessage();
+          } },
+        { "sync", "report", manyMore, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all)).getErrorMessage();
+          } },
+        { "update", "report", manyMore, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).getErrorMessage();
+          } },
+    };
+
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (call.name);
+        const auto path = juce::String (MyZarvoApi::apiPath) + call.route;
+
+        const auto timed = [&call] (juce::Logger* log, juce::String& error)
+        {
+            const auto started = Clock::now();
+            error = call.run (log);
+            return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+        };
+
+        // The same call with a valid answer of the same size, in the same run.
+        juce::String error;
+        server->script (path, behaviour ({ { "body", validAnswer (call.answer.length()) } }));
+        const auto readMs = timed (nullptr, error);
+        EXPECT_EQ (error, "");
+
+        CapturingLogger log;
+        server->script (path, behaviour ({ { "body", call.answer } }));
+        const auto refusedMs = timed (&log, error);
+
+        EXPECT_EQ (error, RestRequest::getUnexpectedResponseMessage());
+        EXPECT_TRUE (log.getText().contains ("Failed to parse JSON response: more than "))
+            << zarvo::OutsideText::head (log.getText(), 1000);
+        EXPECT_LE (refusedMs, readMs + marginMs);
+    }
 }

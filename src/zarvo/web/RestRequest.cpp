@@ -264,7 +264,7 @@ RestRequest::RestRequest (const RestRequest& other)
       body (other.body),
       logger (other.logger),
       timeoutMs (other.timeoutMs),
-      maxAnswerBytes (other.maxAnswerBytes)
+      answerLimits (other.answerLimits)
 {
 }
 
@@ -283,7 +283,7 @@ RestRequest& RestRequest::operator= (const RestRequest& other)
 
         logger = other.logger;
         timeoutMs = other.timeoutMs;
-        maxAnswerBytes = other.maxAnswerBytes;
+        answerLimits = other.answerLimits;
     }
 
     return *this;
@@ -299,9 +299,9 @@ void RestRequest::setTimeout (int32_t milliseconds)
     timeoutMs = milliseconds;
 }
 
-void RestRequest::setMaxAnswerBytes (size_t maxBytes)
+void RestRequest::setAnswerLimits (const OutsideText::Limits& limits)
 {
-    maxAnswerBytes = std::min (maxBytes, answerLimits.maxBytes);
+    answerLimits = limits;
 }
 
 RestRequest RestRequest::withMethod (const juce::String& newMethod, const juce::String& newPath) const
@@ -485,9 +485,9 @@ juce::String RestRequest::maskSecretsInText (const juce::String& text)
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
-OutsideText::Json RestRequest::readAnswer (const char* data, size_t size)
+OutsideText::Json RestRequest::readAnswer (const char* data, size_t size, const OutsideText::Limits& limits)
 {
-    const auto text = OutsideText::fromUtf8 (data, size, answerLimits.maxBytes);
+    const auto text = OutsideText::fromUtf8 (data, size, limits.maxBytes);
 
     if (text.failed())
         return { {}, text.error, true };
@@ -496,7 +496,7 @@ OutsideText::Json RestRequest::readAnswer (const char* data, size_t size)
     if (text.text.trim().isEmpty())
         return { {}, "Empty answer" };
 
-    return OutsideText::parseJson (text.text, answerLimits);
+    return OutsideText::parseJson (text.text, limits);
 }
 
 juce::String RestRequest::getConnectionFailedMessage()
@@ -528,7 +528,7 @@ RestResponse RestRequest::perform() const
     request.hasBody = hasBody;
     request.body = bodyText.toStdString();
     request.deadline = deadline;
-    request.maxAnswerBytes = maxAnswerBytes;
+    request.maxAnswerBytes = answerLimits.maxBytes;
 
     log ("REQUEST: " + method + " " + juce::String (request.address));
 
@@ -594,14 +594,14 @@ RestResponse RestRequest::perform() const
     juce::String parseError;
 
     if (answer.outcome == WebTransfer::Outcome::tooLarge)
-        parseError = "Answer larger than " + juce::String ((juce::int64) maxAnswerBytes) + " bytes";
+        parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
     else if (answer.outcome == WebTransfer::Outcome::timedOut)
         parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size())
                    + " bytes received within the time-out of " + juce::String (timeoutMs) + " ms";
     else if (answer.outcome != WebTransfer::Outcome::complete)
         parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size()) + " bytes received ("
                    + answer.error + ")";
-    else if (auto parsed = readAnswer (received.data(), received.size()); parsed.failed())
+    else if (auto parsed = readAnswer (received.data(), received.size(), answerLimits); parsed.failed())
         parseError = parsed.error;
     else
         response.json = std::move (parsed.value);
