@@ -270,3 +270,43 @@ TEST (WebCallTimeOuts, AnswersOfManyKeysAreRefusedAsQuicklyAsOthersAreRead)
         EXPECT_LE (refusedMs, readMs + marginMs);
     }
 }
+
+// Each header line of an answer once went into a list that looked through all the names before
+// it: 300 kB of short header lines, each of a name of its own, took seconds to read, and the
+// answer after them came too late.
+TEST (WebCallTimeOuts, AnAnswerAfterAFloodOfHeaderLinesIsReadWithinTheTimeOut)
+{
+    auto server = ServerProcess::startFaultServer();
+    ASSERT_TRUE (server->isRunning());
+
+    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
+    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
+    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
+    auto& api = *login.getValue();
+
+    // Read in linear time, they take a few hundred milliseconds on a busy machine; they took
+    // 8 to 12 seconds.
+    constexpr int32_t timeoutMs = 2000;
+    api.setTimeoutMs (timeoutMs);
+
+    // "000: " to "x6f: ", each a name of its own in any letter case: 7 bytes a line, 300 kB.
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    juce::Array<juce::var> lines;
+
+    for (int i = 0; i < 43000; ++i)
+    {
+        const char name[] = { digits[i / 1296], digits[i / 36 % 36], digits[i % 36], 0 };
+        lines.add (juce::Array<juce::var> { juce::String (name), "" });
+    }
+
+    server->script (juce::String (MyZarvoApi::apiPath) + "report",
+                    behaviour ({ { "body", validAnswer (0) }, { "headers", juce::var (lines) } }));
+
+    const std::vector<zarvo::PluginInformation> noPlugins;
+    const auto started = Clock::now();
+    const auto report = api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all));
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+
+    EXPECT_TRUE (report.hasValue()) << report.getErrorMessage();
+    EXPECT_LE (tookMs, timeoutMs + marginMs);
+}

@@ -548,7 +548,7 @@ RestResponse RestRequest::perform() const
         if (answer.outcome != WebTransfer::Outcome::complete || ! isRedirect (answer.statusCode))
             break;
 
-        const auto location = answer.headers["Location"].trim();
+        const auto location = answer.getHeader ("Location");
 
         if (location.isEmpty())
             break;
