@@ -487,16 +487,23 @@ juce::String RestRequest::maskSecretsInText (const juce::String& text)
 
 OutsideText::Json RestRequest::readAnswer (const char* data, size_t size, const OutsideText::Limits& limits)
 {
-    const auto text = OutsideText::fromUtf8 (data, size, limits.maxBytes);
+    if (! OutsideText::isValidUtf8 (data, size))
+        return { {}, "not UTF-8 text", true };
 
-    if (text.failed())
-        return { {}, text.error, true };
+    return readAnswer (OutsideText::copyOfValidUtf8 (data, size), limits);
+}
+
+OutsideText::Json RestRequest::readAnswer (const juce::String& text, const OutsideText::Limits& limits)
+{
+    // A byte order mark in front is no part of the JSON. Leaving it out copies the text, which
+    // answers seldom need; trimming would copy every answer that ends with a line break.
+    const auto json = text.startsWithChar (0xfeff) ? text.substring (1) : text;
 
     // The JSON parser would take an empty text for an empty value.
-    if (text.text.trim().isEmpty())
+    if (! json.containsNonWhitespaceChars())
         return { {}, "Empty answer" };
 
-    return OutsideText::parseJson (text.text, limits);
+    return OutsideText::parseJson (json, limits);
 }
 
 juce::String RestRequest::getConnectionFailedMessage()
@@ -586,8 +593,8 @@ RestResponse RestRequest::perform() const
         return response;
     }
 
-    const auto& received = answer.body;
-    response.body = OutsideText::fromUtf8Replacing (received.data(), received.size());
+    // The text that the transport received, shared: an answer is held once.
+    response.body = answer.body;
 
     log ("RESPONSE (Status: " + juce::String (answer.statusCode) + "):");
 
@@ -596,12 +603,14 @@ RestResponse RestRequest::perform() const
     if (answer.outcome == WebTransfer::Outcome::tooLarge)
         parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
     else if (answer.outcome == WebTransfer::Outcome::timedOut)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size())
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) answer.bodySize)
                    + " bytes received within the time-out of " + juce::String (timeoutMs) + " ms";
     else if (answer.outcome != WebTransfer::Outcome::complete)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size()) + " bytes received ("
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) answer.bodySize) + " bytes received ("
                    + answer.error + ")";
-    else if (auto parsed = readAnswer (received.data(), received.size(), answerLimits); parsed.failed())
+    else if (! answer.bodyIsUtf8)
+        parseError = "not UTF-8 text";
+    else if (auto parsed = readAnswer (response.body, answerLimits); parsed.failed())
         parseError = parsed.error;
     else
         response.json = std::move (parsed.value);

@@ -93,6 +93,10 @@ public:
         and JSON that the limits refuse. */
     static OutsideText::Json readAnswer (const char* data, size_t size, const OutsideText::Limits& limits);
 
+    /** Reads an answer's text as JSON where it is, without a copy (unless a byte order mark
+        stands in front): fails for an empty answer and JSON that the limits refuse. */
+    static OutsideText::Json readAnswer (const juce::String& text, const OutsideText::Limits& limits);
+
     /** The limits of a request that does not set its own: an answer of a few fields. The
         configuration holds 25 distinct key names and at most 12 keys in one object, a login
         fewer, and the creation of as many entries as 1 MB holds 31,234 values

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -20,28 +21,74 @@ namespace
 
     struct Exchange
     {
+        CURL* handle;
         WebTransfer::Answer& answer;
         size_t maxAnswerBytes;
+        size_t capacity = 0;
         bool tooLarge = false;
     };
+
+    /** Room for `size` bytes in the buffer of the body's text: at first as many as the answer
+        says it holds, then twice as many as before each time, never more than the cap. Each
+        step copies what came so far, so the steps are few. */
+    char* makeRoom (Exchange& exchange, size_t size)
+    {
+        if (size > exchange.capacity)
+        {
+            curl_off_t announced = -1;
+
+            if (exchange.capacity == 0)
+                curl_easy_getinfo (exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+
+            const auto wanted = std::max ({ size, exchange.capacity * 2, announced > 0 ? (size_t) announced : size_t() });
+            exchange.capacity = std::max (size, std::min (wanted, exchange.maxAnswerBytes));
+            exchange.answer.body.preallocateBytes (exchange.capacity);
+        }
+
+        return exchange.answer.body.getCharPointer().getAddress();
+    }
 
     size_t writeBody (char* data, size_t size, size_t count, void* user)
     {
         auto& exchange = *static_cast<Exchange*> (user);
+        auto& answer = exchange.answer;
         const auto length = size * count;
-        auto& body = exchange.answer.body;
-        const auto room = exchange.maxAnswerBytes - std::min (body.size(), exchange.maxAnswerBytes);
+        const auto room = exchange.maxAnswerBytes - std::min (answer.bodySize, exchange.maxAnswerBytes);
+        const auto taken = std::min (length, room);
+
+        // Kept up to the cap, for the log.
+        if (taken > 0)
+        {
+            std::memcpy (makeRoom (exchange, answer.bodySize + taken) + answer.bodySize, data, taken);
+            answer.bodySize += taken;
+        }
 
         if (length > room)
         {
-            // Kept up to the cap, for the log; returning less than given makes curl hang up.
-            body.append (data, room);
+            // Returning less than given makes curl hang up.
             exchange.tooLarge = true;
             return 0;
         }
 
-        body.append (data, length);
         return length;
+    }
+
+    /** The received bytes become the body's text where they are; only bytes that are not
+        UTF-8 make a copy, in which each becomes U+FFFD. Until then the text is not handed out. */
+    void finishBody (WebTransfer::Answer& answer)
+    {
+        if (answer.bodySize == 0)
+        {
+            answer.body = {};
+            return;
+        }
+
+        auto* bytes = answer.body.getCharPointer().getAddress();
+        bytes[answer.bodySize] = 0;
+        answer.bodyIsUtf8 = OutsideText::isValidUtf8 (bytes, answer.bodySize);
+
+        if (! answer.bodyIsUtf8)
+            answer.body = OutsideText::fromUtf8Replacing (bytes, answer.bodySize);
     }
 
     size_t writeHeader (char* data, size_t size, size_t count, void* user)
@@ -117,7 +164,7 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         }
     }
 
-    Exchange exchange { answer, request.maxAnswerBytes };
+    Exchange exchange { curl.get(), answer, request.maxAnswerBytes };
     char errorText[CURL_ERROR_SIZE] = {};
     const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
     auto* handle = curl.get();
@@ -156,6 +203,7 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     }
 
     const auto result = curl_easy_perform (handle);
+    finishBody (answer);
 
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);

@@ -61,8 +61,16 @@ public:
         /** The value of the last header of that name, in any letter case; empty when none came. */
         juce::String getHeader (const juce::String& name) const;
 
-        /** What was received of the body, never more than the cap. */
-        std::string body;
+        /** What was received of the body, never more than the cap, as text (bytes that are
+            not UTF-8 become U+FFFD). The bytes are received straight into the text's own
+            buffer and checked there: an answer of 100 MB is held once. */
+        juce::String body;
+
+        /** How many bytes of the body were received. */
+        size_t bodySize = 0;
+
+        /** Whether all the bytes of the body were UTF-8. */
+        bool bodyIsUtf8 = true;
 
         /** The transport's own words for a failure, for the log. */
         juce::String error;
