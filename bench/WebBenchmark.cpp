@@ -8,6 +8,7 @@
 // is the system's one-minute load average when the call ended.
 
 #include "support/PeakMemory.h"
+#include "support/ServerProcess.h"
 
 #include "zarvo/web/MyZarvoApi.h"
 
@@ -92,48 +93,18 @@ void readReportAnswer (benchmark::State& state)
     }
 }
 
-/** A child process that says "listening on http://127.0.0.1:PORT" once it serves, as the
-    stand-in and the fault server do, on a free port; killed when this goes. */
-struct Server
-{
-    explicit Server (const juce::StringArray& command)
-    {
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return;
-
-        juce::String line;
-
-        for (char c = 0; process.readProcessOutput (&c, 1) == 1 && c != '\n';)
-            line << c;
-
-        if (line.startsWith ("listening on "))
-            root = "http://127.0.0.1:" + line.fromLastOccurrenceOf (":", false, false);
-    }
-
-    ~Server()
-    {
-        process.kill();
-        process.waitForProcessToFinish (10000);
-    }
-
-    juce::ChildProcess process;
-    juce::String root;
-};
-
 // The stand-in runs for as long as the benchmark runs.
 void reportRoundTrip (benchmark::State& state)
 {
-    const juce::File standIn (ZARVO_BENCH_STANDIN_DIR);
-    const Server server ({ ZARVO_BENCH_PYTHON, standIn.getChildFile ("zarvo_standin.py").getFullPathName(),
-                           "--data", standIn.getChildFile ("testdata").getFullPathName(), "--quiet", "--port", "0" });
+    const auto server = zarvo::test::ServerProcess::startStandIn();
 
-    if (server.root.isEmpty())
+    if (! server->isRunning())
     {
         state.SkipWithError ("stand-in did not start");
         return;
     }
 
-    auto login = zarvo::MyZarvoApi::login (server.root, "user", "user-pass", nullptr);
+    auto login = zarvo::MyZarvoApi::login (server->getRoot(), "user", "user-pass", nullptr);
 
     if (! login.hasValue())
     {
@@ -224,25 +195,16 @@ void answerPeakMemory (benchmark::State& state)
         behaviour->setProperty ("rate", 1000 * 1000 * 1000);
     }
 
-    juce::DynamicObject::Ptr script (new juce::DynamicObject());
-    script->setProperty ("/api/answer", juce::var (behaviour.get()));
-    const juce::TemporaryFile scriptFile;
+    const auto server = zarvo::test::ServerProcess::startFaultServer();
 
-    if (! scriptFile.getFile().replaceWithText (juce::JSON::toString (juce::var (script.get()))))
-    {
-        state.SkipWithError ("the script could not be written");
-        return;
-    }
-
-    const Server server ({ ZARVO_BENCH_PYTHON, ZARVO_BENCH_FAULT_SERVER, "--port", "0", "--script", scriptFile.getFile().getFullPathName() });
-
-    if (server.root.isEmpty())
+    if (! server->isRunning())
     {
         state.SkipWithError ("the fault server did not start");
         return;
     }
 
-    zarvo::RestRequest request (juce::URL (server.root).withNewSubPath ("/api/"), nullptr);
+    server->script ("/api/answer", juce::var (behaviour.get()));
+    zarvo::RestRequest request (juce::URL (server->getRoot()).withNewSubPath ("/api/"), nullptr);
     request.setTimeout (600000);
     request.setAnswerLimits (limits);
     const auto get = request.getRequest ("answer");

@@ -52,6 +52,23 @@ void scriptEveryRoute (const ServerProcess& server, const juce::var& what)
         server.script (juce::String (MyZarvoApi::apiPath) + route, what);
 }
 
+// A login on the server, every call of which answers validly until scripted otherwise, whose
+// calls have the time-out; nothing when it fails.
+std::unique_ptr<MyZarvoApi> logInTo (const ServerProcess& server, int32_t timeoutMs)
+{
+    scriptEveryRoute (server, behaviour ({ { "body", validAnswer (0) } }));
+    auto login = MyZarvoApi::login (server.getRoot(), "u", "p", nullptr);
+
+    if (! login.hasValue())
+    {
+        ADD_FAILURE() << login.getErrorMessage();
+        return nullptr;
+    }
+
+    login.getValue()->setTimeoutMs (timeoutMs);
+    return std::move (login.getValue());
+}
+
 // What once took the credential and kept on going.
 constexpr int32_t callTimeoutMs = 3000;
 
@@ -93,11 +110,8 @@ TEST (WebCallTimeOuts, EveryCallEndsWithinItsTimeOutWhateverTheServerDoes)
         auto& server = *servers.emplace_back (ServerProcess::startFaultServer());
         ASSERT_TRUE (server.isRunning());
 
-        scriptEveryRoute (server, behaviour ({ { "body", validAnswer (0) } }));
-        auto login = MyZarvoApi::login (server.getRoot(), "u", "p", nullptr);
-        ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-        auto* api = logins.emplace_back (std::move (login.getValue())).get();
-        api->setTimeoutMs (callTimeoutMs);
+        auto* api = logins.emplace_back (logInTo (server, callTimeoutMs)).get();
+        ASSERT_NE (api, nullptr);
         scriptEveryRoute (server, c.behaviour);
 
         const auto root = server.getRoot();
@@ -165,11 +179,9 @@ TEST (WebCallTimeOuts, EachCallReadsNoMoreThanItsAnswerMayNeed)
     auto server = ServerProcess::startFaultServer();
     ASSERT_TRUE (server->isRunning());
 
-    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
-    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
-    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-    auto& api = *login.getValue();
-    api.setTimeoutMs (60000);
+    const auto login = logInTo (*server, 60000);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
 
     // Two megabytes: far more than a configuration, login or create answer holds, and a
     // report answer of a few thousand plug-ins.
@@ -200,11 +212,9 @@ TEST (WebCallTimeOuts, AnswersOfManyKeysAreRefusedAsQuicklyAsOthersAreRead)
     auto server = ServerProcess::startFaultServer();
     ASSERT_TRUE (server->isRunning());
 
-    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
-    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
-    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-    auto& api = *login.getValue();
-    api.setTimeoutMs (callTimeoutMs);
+    const auto login = logInTo (*server, callTimeoutMs);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
 
     const auto root = server->getRoot();
     const std::vector<zarvo::PluginInformation> noPlugins;
@@ -279,15 +289,12 @@ TEST (WebCallTimeOuts, AnAnswerAfterAFloodOfHeaderLinesIsReadWithinTheTimeOut)
     auto server = ServerProcess::startFaultServer();
     ASSERT_TRUE (server->isRunning());
 
-    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
-    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
-    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-    auto& api = *login.getValue();
-
     // Read in linear time, they take a few hundred milliseconds on a busy machine; they took
     // 8 to 12 seconds.
     constexpr int32_t timeoutMs = 2000;
-    api.setTimeoutMs (timeoutMs);
+    const auto login = logInTo (*server, timeoutMs);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
 
     // "000: " to "x6f: ", each a name of its own in any letter case: 7 bytes a line, 300 kB.
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
