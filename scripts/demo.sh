@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: sets up and builds everything, starts the web service stand-in on the local
+# The demo: sets up and builds what it runs, starts the web service stand-in on the local
 # development root http://localhost (port 80) and Plivenna in local development against it,
 # in a demo profile of its own, so that a user's own settings are never touched. Closing
 # Plivenna's window stops the stand-in. While the demo runs, a second run brings its window to
@@ -24,14 +24,21 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 # The display must answer before anything long starts (the set-up, the build): Xlib opens it
-# as Plivenna does, bounded in time, as one that never answers would hold it for good. (Without
-# python3 yet, Plivenna itself says so after the build.)
-if command -v python3 > /dev/null && ! XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} timeout 10 python3 -c '
-import ctypes, sys
+# as Plivenna does, bounded in time, as one that never answers would hold it for good. The 10 s
+# are the display's alone: they start once python3 runs, since starting python3 itself can take
+# seconds on a busy machine (a pyenv shim, say). (Without python3 yet, Plivenna itself says so
+# after the build.)
+if command -v python3 > /dev/null && ! XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} python3 -c '
+import ctypes, os, threading
 xlib = ctypes.CDLL("libX11.so.6")
 xlib.XOpenDisplay.restype = ctypes.c_void_p
 xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-sys.exit(0 if xlib.XOpenDisplay(None) else 1)' 2>/dev/null; then
+opened = []
+opener = threading.Thread(target=lambda: opened.append(bool(xlib.XOpenDisplay(None))), daemon=True)
+opener.start()
+opener.join(10)
+# Without waiting for an opener that the display holds for good.
+os._exit(0 if opened == [True] else 1)' 2>/dev/null; then
     echo "The display $DISPLAY does not answer: start the demo from a terminal of the desktop." >&2
     exit 1
 fi
@@ -42,10 +49,14 @@ profile=${ZARVO_DEMO_PROFILE:-$build_dir/demo-profile}
 [[ $profile = /* ]] || profile=$PWD/$profile
 settings_folder=$profile/.config/Plivenna
 
-# Plivenna in the demo profile: its own home; the display's key stays reachable.
-run_plivenna() {
-    XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$profile XDG_CONFIG_HOME=$profile/.config \
-        XDG_DATA_HOME=$profile/.local/share XDG_CACHE_HOME=$profile/.cache \
+# Plivenna in the demo profile: its own home; the display's key stays reachable. The plug-in
+# that crashes on its first load only notes that load in the profile, not beside itself in the
+# build folder, where the tests' copies of it would take the note along. Plivenna takes the
+# place of the shell that runs this, so that a signal to that process reaches Plivenna itself.
+exec_plivenna() {
+    exec env XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" HOME="$profile" XDG_CONFIG_HOME="$profile/.config" \
+        XDG_DATA_HOME="$profile/.local/share" XDG_CACHE_HOME="$profile/.cache" \
+        ZARVO_FIXTURE_MARKER="$profile/flaky-plugin-loaded-once" \
         "$build_dir/bin/Plivenna"
 }
 
@@ -55,12 +66,13 @@ run_plivenna() {
 lock_file=$settings_folder/Plivenna.lock
 if [[ -f $lock_file ]] && ! flock --nonblock "$lock_file" true; then
     echo "The demo is already running (its profile is $profile): its Plivenna window is brought to the front." >&2
-    run_plivenna || exit $?
-    exit 0
+    exec_plivenna
 fi
 
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only what the demo runs (plivenna_demo), not the tests and benchmarks; the plug-ins that its
+# profile scans are the tests' fixtures, which a build without the tests would not define.
+ZARVO_BUILD_TARGETS=plivenna_demo bash scripts/build.sh -DZARVO_BUILD_TESTS=ON
 
 # The profile offers local development at every start, a fresh one with the search paths at
 # the plug-ins that the build makes for the tests; a profile used before keeps what the demo did.
@@ -95,6 +107,18 @@ Closing Plivenna's window stops the stand-in.
 
 TEXT
 
-run_plivenna || status=$?
+# A quit signal to the demo (SIGTERM; SIGINT and SIGHUP, which its terminal sends to Plivenna
+# as well) quits Plivenna as closing its window does, which ends what it started, and then the
+# stand-in: nothing of the demo is left running. Bash runs a trap only once the command that it
+# waits for has ended, so Plivenna runs in the background and the demo waits for it.
+exec_plivenna &
+plivenna_pid=$!
+trap 'kill -TERM "$plivenna_pid" 2>/dev/null' TERM INT HUP
 
-exit "${status:-0}"
+while true; do
+    wait "$plivenna_pid" && status=0 || status=$?
+    # A trapped signal ends the wait while Plivenna still quits.
+    kill -0 "$plivenna_pid" 2>/dev/null || break
+done
+
+exit "$status"

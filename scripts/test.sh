@@ -4,9 +4,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh
 
 build_dir=${ZARVO_BUILD_DIR:-build}
+build_type=${ZARVO_BUILD_TYPE:-RelWithDebInfo}
+
+# The tests' build is the gate of warnings: any warning of the project's own code fails it.
+bash scripts/build.sh -DZARVO_WARNINGS_AS_ERRORS=ON
+
+# Users and packagers build Release, where the optimiser sees (and warns about) other
+# things: the library and the programs are built that way too, under the same gate.
+if [[ $build_type != Release ]]; then
+    ZARVO_BUILD_DIR=$build_dir-release ZARVO_BUILD_TYPE=Release bash scripts/build.sh \
+        -DZARVO_WARNINGS_AS_ERRORS=ON -DZARVO_BUILD_TESTS=OFF -DZARVO_BUILD_BENCHMARKS=OFF
+fi
+
 # One virtual display for the whole run: tests that open real windows need it,
 # the others ignore it. One private session bus too, ended with the run: without
 # one, every program that uses GLib's bus (the browser's helper) would start its

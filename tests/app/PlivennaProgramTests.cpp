@@ -19,7 +19,12 @@
 #include "zarvo/ui/login/LoginComponent.h"
 #include "zarvo/web/MyZarvoApi.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -114,6 +119,32 @@ protected:
         return process.waitForExit (waitMs);
     }
 
+    /** Starts the program in local development and checks that its window shows within the
+        configuration's time-out and a second, with room for a loaded machine to start; then
+        closes it. */
+    std::unique_ptr<PlivennaProcess> startWithinTheConfigurationTimeOut (PlivennaProcess::WebService service,
+                                                                         const juce::StringArray& serviceArguments = {})
+    {
+        home.writeSettings (PlivennaHome::localDevelopmentSettings());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto process = std::make_unique<PlivennaProcess> (home, service, PlivennaProcess::Program::plivenna, serviceArguments);
+        EXPECT_TRUE (process->hasStarted());
+
+        const auto window = waitForWindow();
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_NE (window, 0u) << process->getStandardError();
+
+        RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
+        EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
+
+        if (window != 0)
+        {
+            EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
+        }
+
+        return process;
+    }
+
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
     {
         const auto origin = x.getBounds (window)->getPosition();
@@ -189,21 +220,16 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
     ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
 
-    home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
-                             { "--script", scriptFile.getFullPathName() });
-    ASSERT_TRUE (process.hasStarted());
+    startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::faultServer, { "--script", scriptFile.getFullPathName() });
+}
 
-    const auto window = waitForWindow();
-    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-    ASSERT_NE (window, 0u) << process.getStandardError();
-
-    // The configuration's time-out and a second, with room for a loaded machine to start.
-    RecordProperty ("windowAfterMs", juce::String (juce::roundToInt (tookMs)).toStdString());
-    EXPECT_LE (tookMs, MyZarvoApi::configTimeoutMs + 1000 + 7000);
-
-    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
+{
+    // The local root refuses at once; the look-up of the web site's name never answers (it
+    // would give up after a minute).
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+    const auto process = startWithinTheConfigurationTimeOut (PlivennaProcess::WebService::none);
+    EXPECT_TRUE (process->getRunFolder().getChildFile ("names-asked").loadFileAsString().contains (MyZarvoApi::webHost));
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
@@ -454,42 +480,288 @@ INSTANTIATE_TEST_SUITE_P (Displays, PlivennaWithoutDisplay,
                                                                  "Plivenna cannot open the display \":7\xef\xbf\xbd\xef\xbf\xbd\"" }),
                           [] (const testing::TestParamInfo<UnusableDisplayCase>& info) { return std::string (info.param.name); });
 
-TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
+namespace
 {
-    // A display on this machine's loopback that takes the connection and never answers.
-    const auto listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    ASSERT_EQ (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
-    ASSERT_EQ (::listen (listener, 8), 0);
-    ASSERT_EQ (::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length), 0);
-    ASSERT_GT (ntohs (address.sin_port), 6000);
-    const auto display = "127.0.0.1:" + juce::String ((int) ntohs (address.sin_port) - 6000);
+/** A display on this machine's loopback that takes the connection and never answers. */
+class SilentDisplay final
+{
+public:
+    SilentDisplay()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
 
-    // The set-up and the build start with "bash": here that only records them.
-    TemporaryFolder folder;
-    const auto calls = folder.getFolder().getChildFile ("bash-calls");
-    const auto bash = folder.getFolder().getChildFile ("bin/bash");
-    ASSERT_TRUE (bash.create().wasOk());
-    ASSERT_TRUE (bash.replaceWithText ("#!/bin/sh\ncase \"$1\" in\n    scripts/setup.sh|scripts/build.sh) echo \"$*\" >> '"
-                                       + calls.getFullPathName() + "'; exit 97 ;;\nesac\nexec /bin/bash \"$@\"\n", false, false, "\n"));
-    ASSERT_TRUE (bash.setExecutePermission (true));
+        if (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0
+            && ::listen (listener, 8) == 0
+            && ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) == 0
+            && ntohs (address.sin_port) > 6000)
+            name = "127.0.0.1:" + juce::String ((int) ntohs (address.sin_port) - 6000);
+    }
 
-    const ScopedEnvironment path ("PATH", bash.getParentDirectory().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
-    const ScopedEnvironment displayVariable ("DISPLAY", display);
-    const ScopedEnvironment profile ("ZARVO_DEMO_PROFILE", folder.getFolder().getChildFile ("profile").getFullPathName());
-    const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", folder.getFolder().getChildFile ("build").getFullPathName());
+    ~SilentDisplay()                          { ::close (listener); }
+
+    /** Its name for DISPLAY; empty when it could not listen. */
+    const juce::String& getName() const       { return name; }
+
+private:
+    int listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    juce::String name;
+};
+
+/** scripts/demo.sh as a user starts it, on a display, in a session of its own. Its set-up and
+    build start with "bash": here that only records them in the folder's "bash-calls" (the set-up
+    ends with `setupStatus`). `commands` (a name and its script) come first on PATH. The profile
+    and the build folder lie in the folder, where the build script runs; with a `profile` of its
+    own the demo runs on this build instead (its build script ends at once), in a private network
+    namespace, where its stand-in has port 80 to itself. */
+class DemoRun final
+{
+public:
+    DemoRun (const TemporaryFolder& folder, const juce::String& display, int setupStatus,
+             const std::map<juce::String, juce::String>& commands = {}, const juce::File& profile = {})
+        : calls (folder / "bash-calls")
+    {
+        const auto onThisBuild = profile != juce::File();
+        const auto bin = folder / "bin";
+        auto scripts = commands;
+        scripts["bash"] = "#!/bin/sh\ncase \"$1\" in\n"
+                          "    scripts/setup.sh) echo \"$*\" >> '" + calls.getFullPathName() + "'; exit " + juce::String (setupStatus) + " ;;\n"
+                          "    scripts/build.sh) echo \"$*\" >> '" + calls.getFullPathName() + "'" + (onThisBuild ? "; exit 0" : "") + " ;;\n"
+                          "esac\nexec /bin/bash \"$@\"\n";
+
+        for (const auto& [name, text] : scripts)
+        {
+            const auto file = bin.getChildFile (name);
+            EXPECT_TRUE (file.create().wasOk() && file.replaceWithText (text, false, false, "\n") && file.setExecutePermission (true)) << name;
+        }
+
+        const ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+        const ScopedEnvironment displayVariable ("DISPLAY", display);
+        // No session bus: nothing of the user's keyring is read or written.
+        const ScopedEnvironment noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvo-no-bus");
+        const ScopedEnvironment profileVariable ("ZARVO_DEMO_PROFILE", (onThisBuild ? profile : folder / "profile").getFullPathName());
+        const ScopedEnvironment buildFolder ("ZARVO_BUILD_DIR", onThisBuild ? juce::String (ZARVO_APP_BUILD_DIR) : (folder / "build").getFullPathName());
+
+        // The shell that starts it is the demo's process: it says its number first.
+        juce::StringArray command { "setsid" };
+
+        if (onThisBuild)
+            command.addArray ({ "unshare", "--net" });
+
+        // Its output goes to a file: a pipe would stay open while anything it started runs.
+        command.addArray ({ "sh", "-c", juce::String (onThisBuild ? "ip link set lo up && " : "")
+                                            + "echo $$ > '" + pidFile.getFullPathName() + "' && exec /bin/bash \"$0\" > '"
+                                            + outputFile.getFullPathName() + "' 2>&1",
+                            ZARVO_APP_DEMO_SCRIPT });
+        EXPECT_TRUE (demo.start (command, 0));
+    }
+
+    /** Whatever is left of it: what the demo started runs in its process group. */
+    ~DemoRun()
+    {
+        if (const auto pid = getPid(); pid > 0)
+            ::kill (-pid, SIGKILL);
+    }
+
+    /** Waits for its end; then its output and exit code are known. */
+    void waitForEnd()
+    {
+        EXPECT_TRUE (demo.waitForProcessToFinish (waitMs)) << outputFile.loadFileAsString();
+        output = outputFile.loadFileAsString();
+        exitCode = (int) demo.getExitCode();
+    }
+
+    /** The demo's process, which leads its process group; 0 before it runs. */
+    pid_t getPid() const    { return (pid_t) pidFile.loadFileAsString().getIntValue(); }
 
     juce::ChildProcess demo;
-    ASSERT_TRUE (demo.start (juce::StringArray { "/bin/bash", ZARVO_APP_DEMO_SCRIPT }));
-    const auto output = demo.readAllProcessOutput();
-    EXPECT_TRUE (demo.waitForProcessToFinish (30000));
-    ::close (listener);
+    juce::File calls, pidFile { calls.getSiblingFile ("demo-pid") }, outputFile { calls.getSiblingFile ("demo-output") };
+    juce::String output;
+    int exitCode = -1;
+};
+} // namespace
 
-    EXPECT_EQ (demo.getExitCode(), 1u) << output;
-    EXPECT_TRUE (output.contains ("The display " + display + " does not answer")) << output;
-    EXPECT_FALSE (calls.exists()) << calls.loadFileAsString();
-    EXPECT_FALSE (folder.getFolder().getChildFile ("profile").exists());
+TEST (PlivennaDemo, SaysThatTheDisplayDoesNotAnswerBeforeItSetsUpAnything)
+{
+    const SilentDisplay display;
+    ASSERT_NE (display.getName(), "");
+
+    TemporaryFolder folder;
+    DemoRun demo (folder, display.getName(), 97);
+    demo.waitForEnd();
+
+    EXPECT_EQ (demo.exitCode, 1) << demo.output;
+    EXPECT_TRUE (demo.output.contains ("The display " + display.getName() + " does not answer")) << demo.output;
+    EXPECT_FALSE (demo.calls.exists()) << demo.calls.loadFileAsString();
+    EXPECT_FALSE ((folder / "profile").exists());
+}
+
+// A SIGTERM to the demo's process ended the demo and its stand-in, but left Plivenna (and with
+// it, after a login, its browser) running.
+TEST (PlivennaDemo, AQuitSignalToTheDemoEndsEverythingThatItStarted)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    XSession x;
+    ASSERT_TRUE (x.isOpen());
+
+    const struct
+    {
+        const char* what;
+        int signalNumber;
+        bool toTheGroup;
+    } cases[] = {
+        { "SIGTERM to the demo's process", SIGTERM, false },
+        { "Ctrl+C in its terminal", SIGINT, true },
+        { "its terminal closed", SIGHUP, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        PlivennaHome profile;
+        DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0, {}, profile.getHome());
+        ASSERT_TRUE (waitUntil ([&] { return x.findWindow (windowTitle) != 0; })) << c.what << ": " << demo.calls.loadFileAsString() << profile.getLogText();
+        ASSERT_TRUE (waitUntil ([&] { return profile.getHome().getChildFile ("standin.log").loadFileAsString().contains ("GET /myzarvo/api/v0/config"); }))
+            << c.what;
+
+        // The plug-in that crashes on its first load only notes it in the profile: the one beside
+        // it in the build folder made the tests' copies of it load at once.
+        juce::String plivenna;
+
+        for (const auto& process : profile.findProcessesOfThisHome())
+            if (process.endsWith (" Plivenna"))
+                plivenna = process.upToFirstOccurrenceOf (" ", false, false);
+
+        std::ifstream environment ("/proc/" + plivenna.toStdString() + "/environ");
+        const std::string entries { std::istreambuf_iterator<char> (environment), {} };
+        EXPECT_NE (entries.find ("ZARVO_FIXTURE_MARKER=" + profile.getHome().getFullPathName().toStdString() + "/"), std::string::npos)
+            << c.what << ": Plivenna " << plivenna;
+
+        const auto demoPid = demo.getPid();
+        ASSERT_GT (demoPid, 0) << c.what;
+        ASSERT_EQ (::kill (c.toTheGroup ? -demoPid : demoPid, c.signalNumber), 0) << c.what;
+        demo.waitForEnd();
+
+        // Plivenna quits as its window's close does; nothing of the demo is left, the stand-in
+        // in the demo's process group included.
+        const auto isLeft = [&] { return ! profile.findProcessesOfThisHome().isEmpty() || ::kill (-demoPid, 0) == 0; };
+        EXPECT_TRUE (waitUntil ([&] { return ! isLeft(); }, 20000))
+            << c.what << ", left running: " << profile.findProcessesOfThisHome().joinIntoString (", ") << "\n" << demo.output;
+        EXPECT_TRUE (profile.readSettings()->getValue ("windowSettings").isNotEmpty()) << c.what;
+
+        for (const auto& process : profile.findProcessesOfThisHome())
+            ::kill ((pid_t) process.getIntValue(), SIGKILL);
+    }
+}
+
+// The demo built everything, the tests and their programs included, before it showed a window.
+TEST (PlivennaDemo, BuildsOnlyTheProgramsAndThePluginsThatItsProfileScans)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    if (juce::String (ZARVO_APP_NINJA).isEmpty())
+        GTEST_SKIP() << "the build folder is not Ninja's, whose build graph the test reads";
+
+    // cmake says how it was called; the build ends there.
+    TemporaryFolder folder;
+    const auto cmakeCalls = folder / "cmake-calls";
+    DemoRun demo (folder, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), 0,
+                  { { "cmake", "#!/bin/sh\necho \"$*\" >> '" + cmakeCalls.getFullPathName() + "'\n"
+                               "case \"$1\" in --build) exit 97 ;; esac\n" } });
+    demo.waitForEnd();
+    ASSERT_EQ (demo.exitCode, 97) << demo.output << cmakeCalls.loadFileAsString();
+
+    juce::StringArray build;
+
+    for (const auto& line : juce::StringArray::fromLines (cmakeCalls.loadFileAsString()))
+        if (line.startsWith ("--build "))
+            build.addTokens (line, " ", {});
+
+    const auto targetsAt = build.indexOf ("--target");
+    ASSERT_GE (targetsAt, 0) << "it builds everything: cmake " << build.joinIntoString (" ");
+    const juce::StringArray targets (build.begin() + targetsAt + 1, build.size() - targetsAt - 1);
+    ASSERT_FALSE (targets.isEmpty());
+
+    // What building them takes in this build: every program and module linked, by its file
+    // in the build folder.
+    const auto linked = [] (const juce::StringArray& buildTargets)
+    {
+        juce::ChildProcess ninja;
+        juce::StringArray arguments { ZARVO_APP_NINJA, "-C", ZARVO_APP_BUILD_DIR, "-t", "commands" };
+        arguments.addArray (buildTargets);
+        EXPECT_TRUE (ninja.start (arguments));
+        const auto commands = ninja.readAllProcessOutput();
+        EXPECT_EQ (ninja.getExitCode(), 0u) << commands;
+
+        std::set<juce::String> files;
+
+        for (auto rest = commands; rest.contains (" -o ");)
+        {
+            rest = rest.fromFirstOccurrenceOf (" -o ", false, false);
+            const auto file = rest.startsWithChar ('"') ? rest.substring (1).upToFirstOccurrenceOf ("\"", false, false)
+                                                        : rest.upToFirstOccurrenceOf (" ", false, false);
+
+            if (! file.endsWith (".o"))
+                files.insert (file);
+        }
+
+        return files;
+    };
+
+    const auto built = linked (targets);
+    const juce::StringArray scannedFolders { "tests/fixtures/juceplugins/", "fixtures/vst3/", "tests/fixtures/clap/modules/" };
+    const auto isScanned = [&] (const juce::String& file)
+    {
+        return std::any_of (scannedFolders.begin(), scannedFolders.end(), [&] (const auto& f) { return file.startsWith (f); });
+    };
+
+    for (const auto* program : { "bin/Plivenna", "bin/ZarvoPluginScanner", "bin/PlivennaWebView", "bin/PlivennaDemoProfile" })
+        EXPECT_EQ (built.count (program), 1u) << program;
+
+    for (const auto& file : built)
+        EXPECT_TRUE (file.startsWith ("bin/") || isScanned (file)) << "the demo runs no " << file;
+
+    // Every plug-in of the folders that its profile scans.
+    for (const auto& file : linked ({}))
+    {
+        if (isScanned (file))
+        {
+            EXPECT_EQ (built.count (file), 1u) << file;
+        }
+    }
+}
+
+// Under load a python3 that starts slowly (a pyenv shim) took the display's 10 s, and the demo
+// said that a working display did not answer.
+TEST (PlivennaDemo, TheDisplaysTimeStartsWithItsCheckNotWithPython)
+{
+    ZARVO_SKIP_WITHOUT_DISPLAY();
+
+    const SilentDisplay silent;
+    ASSERT_NE (silent.getName(), "");
+    const std::map<juce::String, juce::String> slowPython { { "python3", "#!/bin/sh\nsleep 12\nexec '" ZARVO_APP_PYTHON3 "' \"$@\"\n" } };
+
+    const struct
+    {
+        juce::String display;
+        bool answers;
+    } cases[] = {
+        { juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), true },
+        // The display's own 10 s still bound the check.
+        { silent.getName(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        DemoRun demo (folder, c.display, 97, slowPython);
+        demo.waitForEnd();
+
+        EXPECT_EQ (demo.output.contains ("does not answer"), ! c.answers) << c.display << ": " << demo.output;
+        EXPECT_EQ (demo.calls.loadFileAsString().startsWith ("scripts/setup.sh"), c.answers) << c.display << ": " << demo.output;
+        EXPECT_EQ (demo.exitCode, c.answers ? 97 : 1) << c.display << ": " << demo.output;
+    }
 }

@@ -18,8 +18,6 @@ using namespace zarvo::test;
 
 namespace
 {
-const juce::String scanAllItem = "Scan for all new or updated plugins and libraries";
-
 /** The plug-ins the scans find, copied into the home's own folders, and the settings that
     point the program's search paths at them. */
 struct ScanFixtures
@@ -120,20 +118,12 @@ protected:
         return ProgramUnderTest::startAndLogIn (process, "demo", "demo-password", scanButton());
     }
 
-    void scanAll()
-    {
-        ASSERT_TRUE (driver->click (scanButton())) << driver->describe();
-        ASSERT_TRUE (driver->click (ComponentQuery::menuItem (scanAllItem))) << driver->describe();
-    }
-
     juce::var pluginTable() const
     {
         return driver->find (ComponentQuery::ofTypeOnly ("zarvo::PluginListComponent"));
     }
 
-    static ComponentQuery scanButton()      { return ComponentQuery::withText ("Scan Plugins").ofType ("TextButton"); }
     static ComponentQuery scanStrip()       { return ComponentQuery::ofTypeOnly ("zarvo::StatusBarProgressReporter"); }
-    static ComponentQuery scanReport()      { return ComponentQuery::ofTypeOnly ("zarvo::ScanReportComponent"); }
     static ComponentQuery firstScanPanel()  { return ComponentQuery::ofTypeOnly ("zarvo::InitialScanComponent"); }
 
 };

@@ -5,6 +5,7 @@
 #include "WebsiteStandIn.h"
 
 #include "support/PluginRecords.h"
+#include "support/ScopedEnvironment.h"
 #include "support/WindowDriver.h"
 
 #include "zarvo/data/PluginList.h"
@@ -496,18 +497,46 @@ TEST_F (PlivennaWeb, QuitDuringTheLoginCallEndsCleanly)
     EXPECT_TRUE (findRequest (getRequests (*process), "POST", "/myzarvo/api/v0/login").isObject());
 }
 
+TEST_F (PlivennaWeb, AQuitWhileLogosAreDownloadingDoesNotWaitForTheirNameLookUp)
+{
+    // The sync brings the brand's logo, whose image server's name is never looked up (the
+    // look-up would give up after a minute).
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+    auto values = PlivennaHome::localDevelopmentSettings();
+    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") }));
+    home.writeSettings (values);
+
+    const auto process = start();
+    const auto window = startAndLogIn (*process, "demo", "demo-password");
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
+
+    const auto namesAsked = process->getRunFolder().getChildFile ("names-asked");
+    ASSERT_TRUE (waitUntil ([&] { return namesAsked.loadFileAsString().contains ("images.zarvo.example"); }))
+        << driver->describe();
+
+    const auto started = juce::Time::getMillisecondCounter();
+    x.requestClose (window);
+    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u) << "the program waited for the look-up";
+}
+
 TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
 {
-    // The developer account's plug-ins (Acme Audio) newer here than in the Product Database,
-    // one the database does not know yet (under another name of the developer's, so that it has
-    // no developer record of the database and is offered for creation), and another developer's.
-    auto values = PlivennaHome::localDevelopmentSettings();
-    values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.3.0"),
-                                                makePlugin (0x41635632, "Tape Echo", "Acme Audio", "2.1.0"),
-                                                makePlugin (0x41635633, "Punch Comp", "Acme Audio", "3.2"),
-                                                makePlugin (0x41635639, "Acme Newcomer", "ACME", "1.0"),
-                                                makePlugin (0x42465331, "Wavefin", "Bluefin Sound", "1.6") }));
-    home.writeSettings (values);
+    // The demo as its README tells it: its profile step makes the settings, a scan finds the
+    // plug-ins that the build makes, and the developer account of the stand-in's own data
+    // develops some of them (Fixture Works): three newer here than in the Product Database, one
+    // up to date, and one that the database does not know yet (under another name of the
+    // developer's, so that it has no developer record of the database and is offered for
+    // creation). The others are other makers'.
+    const ScopedEnvironment flakyMarker ("ZARVO_FIXTURE_MARKER", home.getHome().getChildFile ("flaky-tried").getFullPathName());
+    ASSERT_TRUE (home.getSharedDocumentsFolder().createDirectory().wasOk());
+
+    juce::ChildProcess profileStep;
+    ASSERT_TRUE (profileStep.start (juce::StringArray { "bash", juce::File (ZARVO_APP_DEMO_SCRIPT).getSiblingFile ("demo-profile.sh").getFullPathName(),
+                                                        ZARVO_APP_BUILD_DIR, home.getHome().getFullPathName() }));
+    const auto profileOutput = profileStep.readAllProcessOutput();
+    ASSERT_EQ (profileStep.getExitCode(), 0u) << profileOutput;
 
     const auto websiteFolder = home.getHome().getChildFile ("website");
     ASSERT_TRUE (websiteFolder.createDirectory().wasOk());
@@ -518,10 +547,14 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     const auto window = startAndLogIn (*process, "dev", "dev-password");
     ASSERT_NE (window, 0u);
 
-    ASSERT_TRUE (driver->click (syncButton())) << driver->describe();
-    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses()["Space Verb"] == "localNewer"; }, PlivennaDriver::waitMs))
-        << driver->describe();
-    EXPECT_TRUE (waitForPage (*process, "/myzarvo/?a=1&s=sync&g=1002"));
+    // The report of the scan (a crashing and a hanging plug-in among them) syncs as it closes.
+    scanAll();
+    ASSERT_TRUE (driver->waitFor (scanReport()).isObject()) << driver->describe() << home.getLogText();
+    ASSERT_TRUE (driver->click (ComponentQuery::withText ("Sync with Zarvo").ofType ("TextButton"))) << driver->describe();
+    ASSERT_TRUE (driver->waitUntilGone (scanReport())) << driver->describe();
+    // The answer's page opens once the answer is applied.
+    ASSERT_TRUE (waitForPage (*process, "/myzarvo/?a=1&s=sync&g=1002")) << process->getStandInLog() << driver->describe();
+    EXPECT_EQ (getBadgeCount ("Unsynced"), "0") << driver->describe();
 
     ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::withText ("Options").ofType ("TextButton"), ComponentQuery::menuItem ("Developer Mode")).isObject())
         << driver->describe();
@@ -530,13 +563,19 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     EXPECT_TRUE (waitForPage (*process, "/myzarvo/plv-developer-mode.php", true));
 
     // Only the developer's own plug-ins are listed.
-    ASSERT_TRUE (waitUntil ([&] { return getShownStatuses().size() == 4; }, PlivennaDriver::waitMs))
-        << getShownStatuses().getDescription();
-    EXPECT_FALSE (getShownStatuses().containsKey ("Wavefin"));
+    juce::StringPairArray own;
+    own.set ("Zarvo Fixture Synth", "localNewer");
+    own.set ("Zarvo Clap Delay", "localNewer");
+    own.set ("Effect Synth", "localNewer");
+    own.set ("Zarvo Clap Synth", "upToDate");
+    own.set ("Case Check", "notFound");
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses() == own; }, PlivennaDriver::waitMs))
+        << getShownStatuses().getDescription() << driver->describe();
+    x.saveScreenshotOncePainted (getPictureFolder().getChildFile ("developer-mode.png"), *x.getBounds (window));
 
     // Two of the three plug-ins whose versions are newer here are ticked.
-    ASSERT_TRUE (tickRow ("Space Verb"));
-    ASSERT_TRUE (tickRow ("Punch Comp"));
+    ASSERT_TRUE (tickRow ("Zarvo Fixture Synth"));
+    ASSERT_TRUE (tickRow ("Effect Synth"));
 
     const auto question = driver->clickAndWaitFor (ComponentQuery::withText ("Update Zarvo").ofType ("TextButton"),
                                       alertWithTitle ("Update the Zarvo Product Database?"));
@@ -548,20 +587,20 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     EXPECT_TRUE (waitUntil ([&]
     {
         const auto statuses = getShownStatuses();
-        return statuses["Space Verb"] == "upToDate" && statuses["Punch Comp"] == "upToDate";
+        return statuses["Zarvo Fixture Synth"] == "upToDate" && statuses["Effect Synth"] == "upToDate";
     }, PlivennaDriver::waitMs)) << getShownStatuses().getDescription() << juce::JSON::toString (driver->send ("mouse"))
                                 << process->getStandInLog();
-    EXPECT_EQ (getShownStatuses()["Tape Echo"], "localNewer");
+    EXPECT_EQ (getShownStatuses()["Zarvo Clap Delay"], "localNewer");
     EXPECT_TRUE (waitForPage (*process, "/z/?updated=2"));
 
     // The entry form of the plug-in the database does not know, from its row's menu.
-    ASSERT_TRUE (openRowMenu ("Acme Newcomer", "Create Zarvo Product Database Entry")) << driver->describe();
+    ASSERT_TRUE (openRowMenu ("Case Check", "Create Zarvo Product Database Entry")) << driver->describe();
     ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::menuItem ("Create Zarvo Product Database Entry"),
                              ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton")).isObject()) << driver->describe();
     ASSERT_TRUE (driver->clickAndWaitFor (ComponentQuery::withText ("Create PDB Entry").ofType ("TextButton"), alertWithTitle ("Success")).isObject())
         << driver->describe();
     ASSERT_TRUE (driver->click (ComponentQuery::withText ("OK").ofType ("TextButton"))) << driver->describe();
-    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses()["Acme Newcomer"] != "notFound"; }, PlivennaDriver::waitMs))
+    EXPECT_TRUE (waitUntil ([&] { return getShownStatuses()["Case Check"] != "notFound"; }, PlivennaDriver::waitMs))
         << getShownStatuses().getDescription();
 
     EXPECT_EQ (close (*process, window), std::optional<int> (0)) << process->getStandardError();
@@ -576,11 +615,11 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     ASSERT_EQ (reports.size(), 2) << "the sync and the update";
     const auto update = reports[1];
     EXPECT_TRUE (update["updateVersions"].isArray());
-    EXPECT_EQ (getUids (update), juce::StringArray ({ "41635631", "41635633" }));
+    EXPECT_EQ (getUids (update), juce::StringArray ({ "31625224", "cf7028ae" }));
 
     const auto create = findRequest (requests, "POST", "/myzarvo/api/v0/create");
     ASSERT_TRUE (create.isObject());
-    EXPECT_EQ (getUids (juce::JSON::parse (create["body"].toString())), juce::StringArray ({ "41635639" }));
+    EXPECT_EQ (getUids (juce::JSON::parse (create["body"].toString())), juce::StringArray ({ "ccb2bcaa" }));
 
     // The developer-mode page lies on the public web site: no credential goes there.
     const auto websiteRequests = process->getWebsiteRequests();

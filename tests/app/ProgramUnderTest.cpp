@@ -75,6 +75,12 @@ unsigned long ProgramUnderTest::startAndLogIn (PlivennaProcess& process, const j
     return window;
 }
 
+void ProgramUnderTest::scanAll()
+{
+    ASSERT_TRUE (driver->click (scanButton())) << driver->describe();
+    ASSERT_TRUE (driver->click (ComponentQuery::menuItem ("Scan for all new or updated plugins and libraries"))) << driver->describe();
+}
+
 std::optional<int> ProgramUnderTest::close (PlivennaProcess& process, unsigned long window)
 {
     x.requestClose (window);

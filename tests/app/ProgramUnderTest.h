@@ -35,6 +35,12 @@ protected:
     unsigned long startAndLogIn (PlivennaProcess& process, const juce::String& user,
                                  const juce::String& password, const ComponentQuery& mainView);
 
+    /** Chooses the scan of all formats in the "Scan Plugins" menu, one click each. */
+    void scanAll();
+
+    static ComponentQuery scanButton()  { return ComponentQuery::withText ("Scan Plugins").ofType ("TextButton"); }
+    static ComponentQuery scanReport()  { return ComponentQuery::ofTypeOnly ("zarvo::ScanReportComponent"); }
+
     /** Closes the window as its close button does and waits for the program's end. */
     std::optional<int> close (PlivennaProcess& process, unsigned long window);
 

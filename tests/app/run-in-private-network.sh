@@ -26,6 +26,9 @@
 # shared documents folder, where installed Kontakt libraries are recorded), in a mount
 # namespace of its own: nothing of this machine's /opt is touched or seen.
 #
+# When ZARVO_APP_SILENT_RESOLVER is 1, no name look-up is answered there
+# (tests/support/silent-resolver.sh): the names asked are written to <folder>/names-asked.
+#
 # When ZARVO_APP_X11_SOCKETS names a folder, the program sees it as /tmp/.X11-unix (where the
 # X servers of this machine have their socket files): a test's own displays stand there, and
 # none of this machine's is reached.
@@ -61,6 +64,13 @@ folder=$1 standin=$2
 shift 2
 
 ip link set lo up
+
+silent_resolver_pid=
+if [[ "${ZARVO_APP_SILENT_RESOLVER:-}" == 1 ]]; then
+    source "$(dirname "$0")/../support/silent-resolver.sh"
+    start_silent_resolver "$folder" || exit 96
+fi
+unset ZARVO_APP_SILENT_RESOLVER ZARVO_NAMES_ASKED
 
 website="$folder/website"
 if [[ -d "$website" ]]; then
@@ -132,6 +142,11 @@ with urllib.request.urlopen("https://127.0.0.1/_standin/requests", timeout=30, c
 PY
     kill -TERM "$website_pid"
     wait "$website_pid"
+fi
+
+if [[ -n "$silent_resolver_pid" ]]; then
+    kill -TERM "$silent_resolver_pid"
+    wait "$silent_resolver_pid"
 fi
 
 if [[ -n "$disk" ]]; then

@@ -142,6 +142,51 @@ TEST (OutsideText, XmlIsReadAsJuceReadsIt)
     EXPECT_TRUE (controls.element->isEquivalentTo (&written, false));
 }
 
+// A character reference may have any number of leading zeros: it names the same code point
+// however it is written, in an attribute as in text. A control character (which JUCE writes
+// as a reference, and XML does not allow) is one with leading zeros too; a reference past
+// U+10FFFF is none, however many digits it has.
+TEST (OutsideText, CharacterReferencesAreReadWithAllTheirDigits)
+{
+    struct Case
+    {
+        const char* name;
+        const char* references;
+        const char* text;   // nullptr: malformed
+    };
+
+    const Case cases[] = {
+        { "a private-use code point with leading zeros beside a control", "&#x000010FF01;&#1;", "\xf4\x8f\xbc\x81\x01" },
+        { "the same in decimal", "&#0000000001113857;&#1;", "\xf4\x8f\xbc\x81\x01" },
+        { "the mark of the private-use plane with leading zeros", "&#x00000010FF20;&#2;", "\xf4\x8f\xbc\xa0\x02" },
+        { "controls with leading zeros", "&#x0000000001;&#00000000000031;", "\x01\x1f" },
+        { "a letter after forty zeros", "&#x000000000000000000000000000000000000000041;", "A" },
+        { "past Unicode with leading zeros", "&#x0000000110000;&#1;", nullptr },
+        { "past 64 bits, hex, where the low bits are a control", "&#x10000000000000001;", nullptr },
+        { "past 64 bits, decimal, where the low bits are a control", "&#18446744073709551617;", nullptr },
+        { "past 64 bits, where the low bits are the private-use plane", "&#x1000000000010FF01;&#1;", nullptr },
+        { "zero with leading zeros", "&#x000000000;", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto document = juce::String ("<a v=\"") + c.references + "\">" + c.references + "</a>";
+        const auto parsed = OutsideText::parseXml (document, limits);
+
+        if (c.text == nullptr)
+        {
+            EXPECT_TRUE (parsed.failed()) << c.name;
+            EXPECT_FALSE (parsed.refused) << c.name << ": " << parsed.error;
+            continue;
+        }
+
+        ASSERT_FALSE (parsed.failed()) << c.name << ": " << parsed.error;
+        const auto expected = juce::String::fromUTF8 (c.text);
+        EXPECT_EQ (parsed.element->getStringAttribute ("v"), expected) << c.name;
+        EXPECT_EQ (parsed.element->getAllSubText(), expected) << c.name;
+    }
+}
+
 // JUCE's single-line writer, which its properties file uses on every stored element as it
 // loads it, dereferences a null line break for an element with long attributes after text.
 TEST (OutsideText, ElementsAfterTextCanBeRefused)

@@ -240,6 +240,49 @@ TEST_F (UnreadableSettingsTest, AStoredListThatCannotBeReadIsKeptAsideAndToldOnc
     }
 }
 
+// A list held in a "val" attribute as a text of XML is what JUCE's properties file reads as
+// that text, and parses as the list: the program reads it too, and leaves the file in its own
+// layout with the list as an element, which JUCE reads as the same list.
+TEST_F (UnreadableSettingsTest, AListHeldAsATextOfXmlIsReadNotSetAside)
+{
+    makeGoodSettings();
+    const auto listText = juce::PropertiesFile (StoredInformation::getPropertiesFileOptions (folder.getFolder())).getValue ("pluginList");
+    const auto listElement = juce::parseXML (listText);
+    ASSERT_NE (listElement, nullptr);
+
+    const struct { const char* name; juce::String text; } forms[] = {
+        { "JUCE's text of the list in one line", listText },
+        { "JUCE's text of the list with its header and line breaks", listElement->toString() },
+    };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.name);
+
+        for (const auto& file : folder.getFolder().findChildFiles (juce::File::findFiles, false, "*"))
+            file.deleteFile();
+
+        juce::XmlElement value ("VALUE");
+        value.setAttribute ("name", "pluginList");
+        value.setAttribute ("val", form.text);
+        writeBytes (settingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  "
+                                        + value.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString()
+                                        + "\n  <VALUE name=\"scanTimeoutMs\" val=\"20000\"/>\n</PROPERTIES>\n");
+        ASSERT_EQ (juce::PropertiesFile (settingsFile(), {}).getValue ("pluginList"), form.text);
+
+        EXPECT_EQ (start().joinIntoString ("\n"), juce::String());
+        EXPECT_EQ (lastListSize, 8);
+        EXPECT_TRUE (keptNames ("*.unreadable*").isEmpty()) << keptNames ("*").joinIntoString (", ");
+
+        const juce::PropertiesFile after (StoredInformation::getPropertiesFileOptions (folder.getFolder()));
+        PluginList list;
+        ASSERT_TRUE (list.fromXmlText (after.getValue ("pluginList")));
+        EXPECT_EQ (list.toXmlText(), listText);
+        EXPECT_EQ (after.getIntValue ("scanTimeoutMs"), 20000);
+        EXPECT_TRUE (readBytes (settingsFile()).find ("<VALUE name=\"pluginList\"><Plugins ") != std::string::npos) << readBytes (settingsFile());
+    }
+}
+
 TEST_F (UnreadableSettingsTest, StaleTemporaryFilesOfAKilledSaveAreRemovedAtTheNextStart)
 {
     const auto good = makeGoodSettings();

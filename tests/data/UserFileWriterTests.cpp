@@ -223,7 +223,7 @@ TEST (UserFileWriter, WhatTheProgramKeepsInItsFolderIsTheUsersAlone)
 
     EXPECT_TRUE (UserFileWriter::makePrivateFolder (folder).wasOk());
     EXPECT_TRUE (UserFileWriter::makePrivateFolder (temporary / "new/browser").wasOk());
-    WebImageCache images (folder.getChildFile ("images"));
+    WebImageCache images (folder.getChildFile ("images"), {});
     EXPECT_EQ (Settings::checkFile (settings), juce::String());
     juce::String error;
     const auto kept = UnreadableFiles::writeAside (folder.getChildFile ("Plivenna.pluginList"), "<unreadable", error);

@@ -4,6 +4,7 @@
 
 #include "zarvo/data/BrandList.h"
 #include "zarvo/data/WebImageCache.h"
+#include "zarvo/web/WebDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
 
     std::unique_ptr<WebImageCache> makeCache()
     {
-        auto cache = std::make_unique<WebImageCache> (folder / "images");
+        auto cache = std::make_unique<WebImageCache> (folder / "images", WebDownload::fetch);
         cache->setImageLoadedCallback ([this] { ++callbacks; });
         return cache;
     }
@@ -88,7 +89,7 @@ TEST_F (WebImageCacheTest, PostedCallbacksNeverReachAGoneCacheOrACallbackTakenBa
     for (const auto destroyCache : { false, true })
     {
         std::atomic<int> calls { 0 };
-        auto cache = std::make_unique<WebImageCache> (folder / "images");
+        auto cache = std::make_unique<WebImageCache> (folder / "images", WebDownload::fetch);
         cache->setImageLoadedCallback ([&calls] { ++calls; });
         cache->getImage (url);
 
@@ -167,7 +168,7 @@ TEST_F (WebImageCacheTest, ADownloadEndsWithinItsTimeOutAndItsSizeWhateverTheAns
         server.serveEndless (path, c.bytesPerSecond);
 
         constexpr int timeoutMs = 2000;
-        auto cache = std::make_unique<WebImageCache> (folder / "images", timeoutMs);
+        auto cache = std::make_unique<WebImageCache> (folder / "images", WebDownload::fetch, timeoutMs);
         const juce::URL url (server.getRoot() + path);
         const auto start = juce::Time::getMillisecondCounter();
         cache->getImage (url);

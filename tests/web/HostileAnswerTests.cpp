@@ -127,9 +127,12 @@ TEST_F (HostileAnswers, AnAnswerCutAtTheCapIsHeldOnce)
     if (! peakMB.has_value())
         GTEST_SKIP() << "the kernel keeps no peak of the resident memory that starts again";
 
+    // Received up to the cap, but for the piece that went past it.
     const auto capMB = (double) zarvo::MyZarvoApi::reportAnswerLimits.maxBytes / (1024 * 1024);
+    const auto receivedMB = (double) response.body.getNumBytesAsUTF8() / (1024 * 1024);
     EXPECT_EQ (response.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
-    EXPECT_EQ ((size_t) response.body.getNumBytesAsUTF8(), zarvo::MyZarvoApi::reportAnswerLimits.maxBytes);
+    EXPECT_GT (receivedMB, capMB - 1);
+    EXPECT_LE (receivedMB, capMB);
     EXPECT_LT (*peakMB, capMB * 1.5);
 }
 

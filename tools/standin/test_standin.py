@@ -469,7 +469,7 @@ class ShippedDataTest(StandinTest):
     server_args = ()
 
     def test_documented_accounts_log_in(self):
-        cases = [("demo", []), ("dev", [17]), ("admin", ["all"])]
+        cases = [("demo", []), ("dev", [17, 31]), ("admin", ["all"])]
         for user, dev_ids in cases:
             with self.subTest(user=user):
                 self.assertEqual([d["id"] for d in self.login(user)["devs"]], dev_ids)

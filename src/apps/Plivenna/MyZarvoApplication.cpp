@@ -5,6 +5,7 @@
 #include "zarvo/data/ProgramVersion.h"
 #include "zarvo/ui/dialogs/Dialogs.h"
 #include "zarvo/ui/dialogs/MyZarvoApiDialog.h"
+#include "zarvo/web/WebDownload.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -227,7 +228,7 @@ void MyZarvoApplication::initialise (const juce::String&)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder);
+    storedInformation = std::make_unique<zarvo::StoredInformation> (*appProperties, dataFolder, zarvo::WebDownload::fetch);
 
     // Told in a box over the window; the program goes on with what it has.
     storedInformation->onSaveFailure = [this] (const juce::String& message) { showSaveFailure (message); };

@@ -59,7 +59,10 @@ void takeCredential (GVariant* data)
         knownHeaderName = credential.headerName;
 }
 
-/** Whether WebKit made the request as a navigation of a frame. */
+/** Whether WebKit made the request as a navigation of a frame. WebKit sends
+    `Sec-Fetch-Mode` only to secure contexts (https, localhost and loopback addresses):
+    a login root of plain http on another host gets no header at all, since without it a
+    navigation cannot be told from a load that the page makes itself. */
 bool isNavigation (SoupMessageHeaders* headers)
 {
     const auto* mode = soup_message_headers_get_one (headers, "Sec-Fetch-Mode");

@@ -251,6 +251,7 @@ bool WebViewHost::createView()
     g_object_unref (settings);
 
     g_signal_connect (view, "decide-policy", G_CALLBACK (decidePolicyCallback), this);
+    g_signal_connect (view, "create", G_CALLBACK (createCallback), this);
     g_signal_connect (view, "load-changed", G_CALLBACK (loadChangedCallback), this);
     g_signal_connect (view, "load-failed", G_CALLBACK (loadFailedCallback), this);
     g_signal_connect (view, "web-process-terminated", G_CALLBACK (webProcessTerminatedCallback), this);
@@ -507,15 +508,9 @@ bool WebViewHost::decidePolicy (WebKitPolicyDecision* decision, WebKitPolicyDeci
 
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         {
-            auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
-            const auto* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
-
-            // No second window: the component loads it in this view, through its own check.
+            // A link to a new window: ignored, so that WebKit asks for no view of its own.
             webkit_policy_decision_ignore (decision);
-
-            if (uri != nullptr)
-                send ("newwindow", { uri });
-
+            askForNewWindow (webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision)));
             return true;
         }
 
@@ -533,6 +528,18 @@ bool WebViewHost::decidePolicy (WebKitPolicyDecision* decision, WebKitPolicyDeci
         default:
             return false;
     }
+}
+
+void WebViewHost::askForNewWindow (WebKitNavigationAction* action)
+{
+    // No second view: the component loads the address in this one, as a navigation of its
+    // own that it is asked about like any other.
+    const auto* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
+
+    // A window opened without an address, for the page to write into, has nothing to show
+    // here: the page stays.
+    if (uri != nullptr && *uri != '\0')
+        send ("newwindow", { uri });
 }
 
 void WebViewHost::loadChanged (WebKitLoadEvent event)
@@ -567,6 +574,14 @@ gboolean WebViewHost::decidePolicyCallback (WebKitWebView*, WebKitPolicyDecision
                                             WebKitPolicyDecisionType type, gpointer user)
 {
     return static_cast<WebViewHost*> (user)->decidePolicy (decision, type) ? TRUE : FALSE;
+}
+
+GtkWidget* WebViewHost::createCallback (WebKitWebView*, WebKitNavigationAction* action, gpointer user)
+{
+    // A script's window.open comes here without a policy decision of its own; the page
+    // gets no window object back.
+    static_cast<WebViewHost*> (user)->askForNewWindow (action);
+    return nullptr;
 }
 
 void WebViewHost::loadChangedCallback (WebKitWebView*, WebKitLoadEvent event, gpointer user)

@@ -60,12 +60,14 @@ private:
     void quit();
 
     bool decidePolicy (WebKitPolicyDecision*, WebKitPolicyDecisionType);
+    void askForNewWindow (WebKitNavigationAction*);
     void loadChanged (WebKitLoadEvent);
     void loadFailed (const char* failingUri, const GError*);
     void webProcessTerminated (WebKitWebProcessTerminationReason);
 
     static gboolean commandsReady (gint fd, GIOCondition, gpointer);
     static gboolean decidePolicyCallback (WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* createCallback (WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void loadChangedCallback (WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean loadFailedCallback (WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static void webProcessTerminatedCallback (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);

@@ -5,15 +5,15 @@
 namespace zarvo
 {
 
-ImageDownloadTask::ImageDownloadTask (const juce::URL& url, const juce::File& target,
-                                      juce::URL::DownloadTaskListener* listenerToUse, int timeoutMs)
+ImageDownloadTask::ImageDownloadTask (const juce::URL& urlToFetch, const juce::File& target,
+                                      juce::URL::DownloadTaskListener* listenerToUse, Fetch fetchToUse, int timeout)
     : juce::Thread ("ImageDownloadTask"),
-      stream (url, false),
+      url (urlToFetch),
+      fetch (std::move (fetchToUse)),
       listener (listenerToUse),
-      timeoutMs ((juce::uint32) juce::jmax (0, timeoutMs))
+      timeoutMs (juce::jmax (0, timeout))
 {
     targetLocation = target;
-    stream.withConnectionTimeout (timeoutMs);
     startThread();
 }
 
@@ -25,14 +25,8 @@ ImageDownloadTask::~ImageDownloadTask()
 
 void ImageDownloadTask::cancel()
 {
+    cancelled = true;
     signalThreadShouldExit();
-    stream.cancel();
-}
-
-void ImageDownloadTask::cancelIfOverdue()
-{
-    if (! hasFinished() && juce::Time::getMillisecondCounter() - started >= timeoutMs)
-        cancel();
 }
 
 void ImageDownloadTask::run()
@@ -48,7 +42,12 @@ void ImageDownloadTask::run()
 
 bool ImageDownloadTask::transfer()
 {
-    if (threadShouldExit() || ! stream.connect (nullptr) || threadShouldExit())
+    if (fetch == nullptr || threadShouldExit())
+        return false;
+
+    const auto body = fetch (url, maxBytes, timeoutMs, cancelled);
+
+    if (! body.has_value() || threadShouldExit())
         return false;
 
     // A transfer that fails leaves what the cache held before: nothing, or a whole image.
@@ -60,33 +59,7 @@ bool ImageDownloadTask::transfer()
         return false;
     }
 
-    const auto expectedLength = stream.getTotalLength();
-
-    if (expectedLength > maxBytes)
-        return false;
-    juce::int64 received = 0;
-    juce::HeapBlock<char> buffer (0x8000);
-
-    while (! stream.isExhausted() && ! threadShouldExit())
-    {
-        const auto numRead = stream.read (buffer.get(), 0x8000);
-
-        if (numRead < 0 || stream.isError())
-            return false;
-
-        if (numRead == 0)
-            continue;
-
-        if (! out.write (buffer.get(), static_cast<size_t> (numRead)))
-            return false;
-
-        received += numRead;
-
-        if (received > maxBytes)
-            return false;
-    }
-
-    if (threadShouldExit() || stream.isError() || (expectedLength >= 0 && received != expectedLength))
+    if (! out.write (body->getData(), body->getSize()))
         return false;
 
     if (const auto saved = out.commit(); saved.failed())

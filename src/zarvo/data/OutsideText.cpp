@@ -111,8 +111,13 @@ namespace
             && (Byte) text[at + 3] >= 0x80 && (Byte) text[at + 3] <= 0xa0;
     }
 
+    /** Any code point past U+10FFFF, which no reference may name. */
+    constexpr juce::int64 pastUnicode = 0x110000;
+
     /** The code point of the character reference at `at` ("&#" already seen) and the position
-        after its ';'; nothing where there is no complete reference. */
+        after its ';'; nothing where there is no complete reference. XML allows any number of
+        leading zeros, and so reads every digit; a code beyond Unicode stays pastUnicode
+        however many digits follow, so that it never runs over into a code point that is one. */
     std::optional<std::pair<juce::int64, size_t>> readReference (std::string_view text, size_t at)
     {
         auto position = at + 2;
@@ -121,7 +126,7 @@ namespace
         juce::int64 code = 0;
         const auto digitsStart = position;
 
-        for (; position < text.size() && position - digitsStart < 8; ++position)
+        for (; position < text.size(); ++position)
         {
             const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (Byte) text[position])
                                    : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
@@ -129,7 +134,7 @@ namespace
             if (digit < 0)
                 break;
 
-            code = code * (hex ? 16 : 10) + digit;
+            code = std::min (code * (hex ? 16 : 10) + digit, pastUnicode);
         }
 
         if (position == digitsStart || position >= text.size() || text[position] != ';')
@@ -571,9 +576,13 @@ juce::String checkUtf8Text (const char*& data, size_t& size, size_t maxBytes)
     return OutsideText::isValidUtf8 (data, size) ? juce::String() : juce::String ("not UTF-8 text");
 }
 
-/** How many of the bytes juce::String::fromUTF8 takes: it ends the text at a first nul. */
+/** How many of the bytes juce::String::fromUTF8 takes: it ends the text at a first nul. No
+    bytes may come as a null pointer (an empty vector's data), which memchr must never see. */
 size_t lengthUpToNul (const char* data, size_t size) noexcept
 {
+    if (size == 0)
+        return 0;
+
     const auto* zero = static_cast<const char*> (std::memchr (data, 0, size));
     return zero != nullptr ? static_cast<size_t> (zero - data) : size;
 }
@@ -845,7 +854,7 @@ OutsideText::Xml OutsideText::parseXml (const char* data, size_t size, const Lim
     if (! isValidUtf8 (data, size))
         return { nullptr, "not UTF-8 text", true };
 
-    if (std::memchr (data, 0, size) != nullptr)
+    if (lengthUpToNul (data, size) != size)
         return { nullptr, "holds a zero byte", true };
 
     return XmlTreeBuilder (limits).parse ({ data, size });

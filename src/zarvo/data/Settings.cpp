@@ -123,11 +123,12 @@ struct ReadValues
     juce::String error;
 };
 
-/** XmlElement::toString, without the quadratic growth of JUCE's memory stream. */
-juce::String textOf (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+/** The text of an element as JUCE's property set keeps it, in one line without a header: its
+    toString, without the quadratic growth of JUCE's memory stream. */
+juce::String singleLineTextOf (const juce::XmlElement& element)
 {
     TextCollector text;
-    element.writeTo (text, format);
+    element.writeTo (text, juce::XmlElement::TextFormat().singleLine().withoutHeader());
     return text.toString();
 }
 
@@ -145,7 +146,6 @@ ReadValues readValues (const juce::String& text)
     // other keys. A key named again takes its last value, as in JUCE's properties file, and
     // is an element's text only when that last value is.
     ReadValues read;
-    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
 
     for (auto* e : parsed.element->getChildWithTagNameIterator ("VALUE"))
     {
@@ -159,7 +159,7 @@ ReadValues readValues (const juce::String& text)
             return { {}, {}, "more than " + juce::String (Settings::maxValues) + " values" };
 
         const auto* child = e->getFirstChildElement();
-        read.values.set (name, child != nullptr ? textOf (*child, format) : e->getStringAttribute ("val"));
+        read.values.set (name, child != nullptr ? singleLineTextOf (*child) : e->getStringAttribute ("val"));
         read.keysOfElements.removeString (name);
 
         if (child != nullptr && ! child->isTextElement())
@@ -167,6 +167,23 @@ ReadValues readValues (const juce::String& text)
     }
 
     return read;
+}
+
+/** JUCE's properties file saves a value that is XML as an element, and reads back that
+    element's single-line text. A plug-in list held in an attribute as a text of XML (JUCE's
+    text of the list, in one line or with its header and line breaks) is taken as that line
+    here: the saver writes the list's line as it is, so that the file written again reads back
+    the same, where the element it parses to would go out in lines and come back in one. */
+void takeListTextAsElement (ReadValues& read)
+{
+    if (read.keysOfElements.contains (Keys::pluginList) || ! read.values.containsKey (Keys::pluginList))
+        return;
+
+    if (const auto parsed = OutsideText::parseXml (read.values[Keys::pluginList], Settings::fileLimits); ! parsed.failed())
+    {
+        read.values.set (Keys::pluginList, singleLineTextOf (*parsed.element));
+        read.keysOfElements.add (Keys::pluginList);
+    }
 }
 
 /** The values in the saver's layout. Only the plug-in list's element text goes out as it is:
@@ -265,6 +282,8 @@ Settings::CheckedFile Settings::readCheckedFile (const juce::File& file)
     if (read.error.isNotEmpty())
         return { {}, read.error };
 
+    takeListTextAsElement (read);
+
     // JUCE's reader must only ever see text that JUCE wrote: the values go back in the saver's
     // layout, and the file is replaced when that text differs from it. A file the saver wrote
     // stays as it is.
@@ -316,7 +335,7 @@ std::unique_ptr<juce::XmlElement> Settings::getXml (juce::StringRef key) const
 void Settings::setXml (juce::StringRef key, const juce::XmlElement& xml)
 {
     // The same single-line text without a header that the property set would make itself.
-    properties.setValue (key, textOf (xml, juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    properties.setValue (key, singleLineTextOf (xml));
 }
 
 double Settings::NumberRange::constrain (double value) const

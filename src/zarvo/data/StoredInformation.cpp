@@ -34,10 +34,11 @@ juce::String describeIfNotAFile (const juce::File& file)
 }
 } // namespace
 
-StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder)
+StoredInformation::StoredInformation (juce::ApplicationProperties& applicationProperties, juce::File dataFolder,
+                                      ImageDownloadTask::Fetch fetchImage)
     : settingsFile (applicationProperties.getStorageParameters().getDefaultFile()),
       properties (openUserSettings (applicationProperties.getStorageParameters(), startNotices, listReadAsElement, listReadByCheck)),
-      imageCache (dataFolder.getChildFile ("images")),
+      imageCache (dataFolder.getChildFile ("images"), std::move (fetchImage)),
       brandList (&imageCache),
       settings (*properties, settingsFile),
       saver (*properties, millisecondsBeforeSaving,

@@ -30,8 +30,11 @@ public:
         never finished are removed. Each of these is logged, and the first two are in
         `takeStartNotices`. The settings are held in a property set of this object's own
         (`getProperties`), which JUCE neither reads from the file nor writes: the application's
-        own property sets would read the whole file again, twice. */
-    StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder);
+        own property sets would read the whole file again, twice. The image cache downloads
+        through `fetchImage`; without it (as where only the model is needed) images come only
+        from its folder. */
+    StoredInformation (juce::ApplicationProperties& properties, juce::File dataFolder,
+                       ImageDownloadTask::Fetch fetchImage = {});
     ~StoredInformation() override;
 
     Settings& getSettings() noexcept         { return settings; }

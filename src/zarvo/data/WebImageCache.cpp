@@ -7,9 +7,10 @@
 namespace zarvo
 {
 
-WebImageCache::WebImageCache (juce::File directory, int downloadTimeout)
+WebImageCache::WebImageCache (juce::File directory, ImageDownloadTask::Fetch fetchToUse, int downloadTimeout)
     : juce::Thread ("WebImageCache"),
       cacheDirectory (std::move (directory)),
+      fetch (std::move (fetchToUse)),
       timeoutMs (downloadTimeout)
 {
     // The user's alone, as everything in the settings folder.
@@ -128,7 +129,7 @@ void WebImageCache::startDownload (const juce::URL& url, const juce::String& key
 {
     const auto file = getCacheFile (key);
     juce::URL::DownloadTaskListener* listener = this;
-    auto task = std::make_unique<ImageDownloadTask> (url, file, listener, timeoutMs);
+    auto task = std::make_unique<ImageDownloadTask> (url, file, listener, fetch, timeoutMs);
     downloads.insert_or_assign (key, std::make_pair (url, std::move (task)));
     DBG ("WebImageCache: Started download of " << url.toString (false) << " to " << file.getFileName());
 }
@@ -141,7 +142,6 @@ void WebImageCache::collectFinishedDownloads()
 
         if (! task->hasFinished())
         {
-            task->cancelIfOverdue();
             ++it;
             continue;
         }
@@ -165,8 +165,8 @@ void WebImageCache::run()
 {
     for (;;)
     {
-        // While downloads run, the worker looks at them now and then to end the overdue ones.
-        wait (downloads.empty() ? -1 : 250);
+        // Each download ends within its time-out by itself, and wakes the worker when it does.
+        wait (-1);
 
         if (threadShouldExit())
             return;

@@ -21,9 +21,10 @@ class WebImageCache final : private juce::Thread,
                             private juce::URL::DownloadTaskListener
 {
 public:
-    /** Creates the folder when needed and starts the worker. Each download ends within
-        `timeoutMs`, however slowly its answer comes. */
-    explicit WebImageCache (juce::File cacheDirectory, int timeoutMs = downloadTimeoutMs);
+    /** Creates the folder when needed and starts the worker. Downloads go through `fetch`
+        (without one, images come only from the folder); each ends within `timeoutMs`, however
+        slowly its answer comes and however long its name look-up takes. */
+    WebImageCache (juce::File cacheDirectory, ImageDownloadTask::Fetch fetch, int timeoutMs = downloadTimeoutMs);
 
     /** Stops the worker and cancels the downloads still running; waits for their threads, which
         end promptly once cancelled, instead of killing any of them. */
@@ -41,7 +42,8 @@ public:
     /** The name of the cached file of an address: the hexadecimal hash of its text. */
     static juce::String getCacheKey (const juce::URL& url);
 
-    /** How long a download may take, connecting included, before it counts as failed. */
+    /** How long a download may take, the name look-up and connecting included, before it
+        counts as failed. */
     static constexpr int downloadTimeoutMs = 30000;
 
 private:
@@ -65,6 +67,7 @@ private:
     std::mutex imagesMutex;
     std::mutex queueMutex;
     const juce::File cacheDirectory;
+    const ImageDownloadTask::Fetch fetch;
     const int timeoutMs;
     const juce::Image placeholderImage;
 

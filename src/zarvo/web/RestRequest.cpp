@@ -4,6 +4,8 @@
 #include "zarvo/web/WebOrigin.h"
 #include "zarvo/web/WebTransfer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -66,6 +68,58 @@ namespace
     {
         return const_cast<juce::DynamicObject&> (object).getProperties();
     }
+
+    /** The body of an answer, received straight into the buffer of the text it becomes and
+        checked there, so that an answer is held once: no bytes beside the text, no copy of
+        them into it. The room for the whole cap is taken with the first bytes: the system
+        gives memory to its pages only as they are written, so that a short answer costs no
+        more than it holds, and a long one is never copied to grow. */
+    class AnswerText final
+    {
+    public:
+        explicit AnswerText (size_t maxBytesToUse) : maxBytes (maxBytesToUse) {}
+
+        void clear()
+        {
+            text = {};
+            size = 0;
+            utf8 = true;
+        }
+
+        /** At most the cap in all: the transport hands over no more. */
+        void append (const char* data, size_t length)
+        {
+            jassert (size + length <= maxBytes);
+
+            if (size == 0)
+                text.preallocateBytes (maxBytes);
+
+            std::memcpy (text.getCharPointer().getAddress() + size, data, length);
+            size += length;
+        }
+
+        size_t getSize() const noexcept     { return size; }
+        bool isUtf8() const noexcept        { return utf8; }
+
+        /** The text, whose bytes the string never shows before they are checked; bytes that
+            are not UTF-8 become U+FFFD, in a copy. */
+        juce::String finish()
+        {
+            if (size == 0)
+                return {};
+
+            auto* bytes = text.getCharPointer().getAddress();
+            bytes[size] = 0;
+            utf8 = OutsideText::isValidUtf8 (bytes, size);
+            return utf8 ? text : OutsideText::fromUtf8Replacing (bytes, size);
+        }
+
+    private:
+        const size_t maxBytes;
+        juce::String text;
+        size_t size = 0;
+        bool utf8 = true;
+    };
 
     bool isRedirect (int statusCode)
     {
@@ -163,12 +217,15 @@ namespace
     // RFC 3986, section 5.2.3.
     std::string mergePaths (const Reference& base, std::string_view path)
     {
-        if (base.authority.has_value() && base.path.empty())
-            return "/" + std::string (path);
+        // Appended piece by piece: GCC 12 at -O3 takes "/" + std::string for an overlapping copy.
+        std::string merged;
 
-        const auto slash = base.path.rfind ('/');
-        return slash == std::string_view::npos ? std::string (path)
-                                               : std::string (base.path.substr (0, slash + 1)) + std::string (path);
+        if (base.authority.has_value() && base.path.empty())
+            merged = "/";
+        else if (const auto slash = base.path.rfind ('/'); slash != std::string_view::npos)
+            merged = base.path.substr (0, slash + 1);
+
+        return merged.append (path);
     }
 }
 
@@ -547,9 +604,16 @@ RestResponse RestRequest::perform() const
     // The transport follows no redirect: it would take the credential to any host the answer
     // names. They are followed here, and only to the same scheme, host and port.
     WebTransfer::Answer answer;
+    AnswerText received (answerLimits.maxBytes);
+    request.receiveBody = [&received] (const char* data, size_t size)
+    {
+        received.append (data, size);
+        return true;
+    };
 
     for (int redirects = 0;; ++redirects)
     {
+        received.clear();
         answer = WebTransfer::perform (request);
 
         if (answer.outcome != WebTransfer::Outcome::complete || ! isRedirect (answer.statusCode))
@@ -593,8 +657,7 @@ RestResponse RestRequest::perform() const
         return response;
     }
 
-    // The text that the transport received, shared: an answer is held once.
-    response.body = answer.body;
+    response.body = received.finish();
 
     log ("RESPONSE (Status: " + juce::String (answer.statusCode) + "):");
 
@@ -603,12 +666,12 @@ RestResponse RestRequest::perform() const
     if (answer.outcome == WebTransfer::Outcome::tooLarge)
         parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
     else if (answer.outcome == WebTransfer::Outcome::timedOut)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) answer.bodySize)
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.getSize())
                    + " bytes received within the time-out of " + juce::String (timeoutMs) + " ms";
     else if (answer.outcome != WebTransfer::Outcome::complete)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) answer.bodySize) + " bytes received ("
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.getSize()) + " bytes received ("
                    + answer.error + ")";
-    else if (! answer.bodyIsUtf8)
+    else if (! received.isUtf8())
         parseError = "not UTF-8 text";
     else if (auto parsed = readAnswer (response.body, answerLimits); parsed.failed())
         parseError = parsed.error;

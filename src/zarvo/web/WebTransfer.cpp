@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -21,74 +20,47 @@ namespace
 
     struct Exchange
     {
-        CURL* handle;
         WebTransfer::Answer& answer;
+        const WebTransfer::Request& request;
         size_t maxAnswerBytes;
-        size_t capacity = 0;
+        size_t received = 0;
         bool tooLarge = false;
+        bool stopped = false;
     };
-
-    /** Room for `size` bytes in the buffer of the body's text: at first as many as the answer
-        says it holds, then twice as many as before each time, never more than the cap. Each
-        step copies what came so far, so the steps are few. */
-    char* makeRoom (Exchange& exchange, size_t size)
-    {
-        if (size > exchange.capacity)
-        {
-            curl_off_t announced = -1;
-
-            if (exchange.capacity == 0)
-                curl_easy_getinfo (exchange.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-
-            const auto wanted = std::max ({ size, exchange.capacity * 2, announced > 0 ? (size_t) announced : size_t() });
-            exchange.capacity = std::max (size, std::min (wanted, exchange.maxAnswerBytes));
-            exchange.answer.body.preallocateBytes (exchange.capacity);
-        }
-
-        return exchange.answer.body.getCharPointer().getAddress();
-    }
 
     size_t writeBody (char* data, size_t size, size_t count, void* user)
     {
         auto& exchange = *static_cast<Exchange*> (user);
-        auto& answer = exchange.answer;
         const auto length = size * count;
-        const auto room = exchange.maxAnswerBytes - std::min (answer.bodySize, exchange.maxAnswerBytes);
-        const auto taken = std::min (length, room);
-
-        // Kept up to the cap, for the log.
-        if (taken > 0)
-        {
-            std::memcpy (makeRoom (exchange, answer.bodySize + taken) + answer.bodySize, data, taken);
-            answer.bodySize += taken;
-        }
+        auto& body = exchange.answer.body;
+        const auto room = exchange.maxAnswerBytes - std::min (exchange.received, exchange.maxAnswerBytes);
+        const auto& receiveBody = exchange.request.receiveBody;
 
         if (length > room)
         {
-            // Returning less than given makes curl hang up.
+            // Kept up to the cap, for the log; returning less than given makes curl hang up.
+            if (receiveBody == nullptr)
+                body.append (data, room);
+
             exchange.tooLarge = true;
             return 0;
         }
 
-        return length;
+        exchange.received += length;
+
+        if (receiveBody == nullptr)
+            body.append (data, length);
+        else if (! receiveBody (data, length))
+            exchange.stopped = true;
+
+        return exchange.stopped ? 0 : length;
     }
 
-    /** The received bytes become the body's text where they are; only bytes that are not
-        UTF-8 make a copy, in which each becomes U+FFFD. Until then the text is not handed out. */
-    void finishBody (WebTransfer::Answer& answer)
+    int reportProgress (void* user, curl_off_t announced, curl_off_t received, curl_off_t, curl_off_t)
     {
-        if (answer.bodySize == 0)
-        {
-            answer.body = {};
-            return;
-        }
-
-        auto* bytes = answer.body.getCharPointer().getAddress();
-        bytes[answer.bodySize] = 0;
-        answer.bodyIsUtf8 = OutsideText::isValidUtf8 (bytes, answer.bodySize);
-
-        if (! answer.bodyIsUtf8)
-            answer.body = OutsideText::fromUtf8Replacing (bytes, answer.bodySize);
+        auto& exchange = *static_cast<Exchange*> (user);
+        exchange.stopped = exchange.stopped || ! exchange.request.keepGoing ((int64_t) received, (int64_t) announced);
+        return exchange.stopped ? 1 : 0;
     }
 
     size_t writeHeader (char* data, size_t size, size_t count, void* user)
@@ -164,7 +136,7 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         }
     }
 
-    Exchange exchange { curl.get(), answer, request.maxAnswerBytes };
+    Exchange exchange { answer, request, request.maxAnswerBytes };
     char errorText[CURL_ERROR_SIZE] = {};
     const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
     auto* handle = curl.get();
@@ -176,6 +148,9 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
            && curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+           // Without it curl reports the time-out on time, then waits for its name look-up
+           // thread, which the system's resolver may keep for as long as it likes.
+           && curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK
            && curl_easy_setopt (handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) request.maxAnswerBytes) == CURLE_OK
@@ -191,6 +166,16 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
         ok = curl_easy_setopt (handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK
           && curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size()) == CURLE_OK;
 
+    if (ok && request.maxRedirects > 0)
+        ok = curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_MAXREDIRS, request.maxRedirects) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+
+    if (ok && request.keepGoing != nullptr)
+        ok = curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, reportProgress) == CURLE_OK
+          && curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &exchange) == CURLE_OK;
+
     const auto defaultMethod = request.hasBody ? "POST" : "GET";
 
     if (ok && request.method != defaultMethod)
@@ -203,7 +188,6 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     }
 
     const auto result = curl_easy_perform (handle);
-    finishBody (answer);
 
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
@@ -218,6 +202,10 @@ WebTransfer::Answer WebTransfer::perform (const Request& request)
     else if (exchange.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
     {
         answer.outcome = Outcome::tooLarge;
+    }
+    else if (exchange.stopped)
+    {
+        answer.outcome = Outcome::stopped;
     }
     else if (result == CURLE_OPERATION_TIMEDOUT)
     {

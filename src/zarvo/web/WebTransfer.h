@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +11,8 @@
 namespace zarvo
 {
 
-/** One HTTP exchange with the web service over libcurl: one request, one answer, no
-    redirect followed, on the calling thread.
+/** One HTTP exchange over libcurl: one request, one answer, no redirect followed unless
+    the request asks for it, on the calling thread.
 
     The deadline bounds the whole exchange: resolving the name, connecting, the TLS
     handshake, sending, and receiving the answer, however slowly the server sends it or
@@ -33,6 +34,20 @@ public:
         std::string body;
         Clock::time_point deadline;
         size_t maxAnswerBytes = 0;
+
+        /** How many redirects the transport follows by itself, to http and https addresses
+            only; none by default. Only for what carries no credential: they may lead anywhere. */
+        long maxRedirects = 0;
+
+        /** When set, takes the body as it arrives (within the cap), in place of the answer's
+            `body`; returning false ends the exchange as `stopped`. */
+        std::function<bool (const char* data, size_t size)> receiveBody;
+
+        /** When set, asked many times a second for as long as the exchange runs (the name
+            look-up included) with the body bytes received and the length the answer
+            announced (0 while none is known); returning false ends the exchange as
+            `stopped`, at once, whatever it waits for. */
+        std::function<bool (int64_t received, int64_t announced)> keepGoing;
     };
 
     enum class Outcome
@@ -41,7 +56,8 @@ public:
         noConnection,   ///< no answer began: nothing listened, the connection failed or broke first
         timedOut,       ///< the deadline passed first
         tooLarge,       ///< the answer went past the cap
-        cutShort        ///< the answer began but broke off
+        cutShort,       ///< the answer began but broke off
+        stopped         ///< `receiveBody` or `keepGoing` ended it
     };
 
     /** What came back. */
@@ -61,16 +77,8 @@ public:
         /** The value of the last header of that name, in any letter case; empty when none came. */
         juce::String getHeader (const juce::String& name) const;
 
-        /** What was received of the body, never more than the cap, as text (bytes that are
-            not UTF-8 become U+FFFD). The bytes are received straight into the text's own
-            buffer and checked there: an answer of 100 MB is held once. */
-        juce::String body;
-
-        /** How many bytes of the body were received. */
-        size_t bodySize = 0;
-
-        /** Whether all the bytes of the body were UTF-8. */
-        bool bodyIsUtf8 = true;
+        /** What was received of the body, never more than the cap. */
+        std::string body;
 
         /** The transport's own words for a failure, for the log. */
         juce::String error;

@@ -553,19 +553,81 @@ TEST_F (WebBrowserComponentTest, ALinkToANewWindowLoadsInTheSameView)
     browser.goToURL (local ("/newwindow?to=/second"));
     ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/newwindow?to=/second")); }));
 
-    // The link covers the page; the first click may only give the view the focus.
-    ASSERT_TRUE (runMessagesUntil ([&]
-    {
-        clickAt (browser.getScreenBounds().getCentre());
-        runMessagesFor (500);
-        return ! requestsFor ("/second").empty() || ! browser.external.isEmpty();
-    }));
+    // The link covers the page: one click, as a person makes it, follows it.
+    clickAt (browser.getScreenBounds().getCentre());
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! requestsFor ("/second").empty() || ! browser.external.isEmpty(); }))
+        << "the click followed no link";
 
     ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (local ("/second")); }))
         << browser.finished.joinIntoString ("\n") << "\n" << browser.external.joinIntoString ("\n");
 
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no window of our own opened";
     EXPECT_TRUE (browser.external.isEmpty());
+}
+
+// A script's window.open, run by a click as a person makes it (WebKit opens no window for a
+// script alone): the address loads in this view when the allow-list lets it in, and goes
+// to the callback unloaded when it does not, as a link's would.
+TEST_F (WebBrowserComponentTest, AScriptsNewWindowLoadsInTheSameViewThroughTheAllowList)
+{
+    struct Case
+    {
+        juce::String target;
+        bool allowed;
+    };
+
+    const Case cases[] = {
+        { local ("/opened-here"), true },
+        { server->getRoot() + "/opened-outside", false },      // 127.0.0.1: outside the list
+    };
+
+    // What the page's beacons told after each click: whether window.open gave it a window.
+    const auto opened = [&]
+    {
+        juce::StringArray told;
+        const auto answer = server->getJson ("/_requests");
+
+        if (auto* requests = answer.getArray())
+            for (const auto& request : *requests)
+                if (request["path"].toString().startsWith ("/opened?"))
+                    told.add (request["path"].toString().fromFirstOccurrenceOf ("?", false, false));
+
+        return told;
+    };
+
+    RecordingBrowser browser (temporary / "profile");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target.toStdString());
+        const auto clicks = opened().size();
+        const auto page = local ("/open-on-click?to=" + juce::URL::addEscapeChars (c.target, true));
+        browser.goToURL (page);
+        ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (page); }));
+
+        clickAt (browser.getScreenBounds().getCentre());
+        ASSERT_TRUE (runMessagesUntil ([&] { return opened().size() > clicks; })) << "the click reached no page";
+        EXPECT_EQ (opened()[clicks], "none") << "no second view";
+
+        const auto path = c.target.fromFirstOccurrenceOf ("//", false, false).fromFirstOccurrenceOf ("/", true, false);
+
+        if (c.allowed)
+        {
+            EXPECT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (c.target); })) << browser.finished.joinIntoString ("\n");
+            EXPECT_EQ (requestsFor (path).size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE (runMessagesUntil ([&] { return browser.external.contains (c.target); }));
+            runMessagesFor (1000);
+            EXPECT_TRUE (requestsFor (path).empty());
+        }
+    }
+
+    auto external = browser.external;
+    external.removeDuplicates (false);
+    EXPECT_EQ (external, juce::StringArray (cases[1].target)) << browser.external.joinIntoString ("\n");
+    EXPECT_TRUE (browser.errors.isEmpty()) << browser.errors.joinIntoString ("\n");
 }
 
 TEST_F (WebBrowserComponentTest, ACookieSetByAPageIsThereForANewBrowserOnTheSameFolder)

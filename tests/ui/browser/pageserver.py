@@ -5,9 +5,10 @@ Prints "listening on http://127.0.0.1:PORT" when ready. Every request but those 
 "/_requests" is recorded with its method and headers; GET "/_requests" answers them as
 JSON. Pages that link or redirect elsewhere take the address from the query "to";
 "/redirect" and "/redirect/NAME" answer with the status of the query "code" (302 by
-default). "/kinds/page" makes a request of every kind a page can make, each to
-"/redirect/KIND" of its own server, which sends it on to the server of the query
-"foreign"; it then reports what each kind did at "/done".
+default). "/open-on-click" opens its address with window.open when clicked.
+"/kinds/page" makes a request of every kind a page can make, each to "/redirect/KIND"
+of its own server, which sends it on to the server of the query "foreign"; it then
+reports what each kind did at "/done".
 """
 
 import argparse
@@ -35,6 +36,18 @@ def link_page(title, target, new_window, follow_by_script):
     body = ("<a id='link' href='%s'%s style='display:block;position:fixed;left:0;top:0;right:0;bottom:0;"
             "background:#ddeeff'>%s</a>%s" % (html.escape(target, quote=True), attributes, html.escape(title), script))
     return page(title, body)
+
+
+# A script's window.open on a click anywhere in the view (WebKit opens no window for a
+# script that runs on its own). A beacon, which outlives the page, then tells at
+# "/opened?window" or "/opened?none" whether the script got a window back.
+def open_on_click_page(target):
+    script = ("<script>document.getElementById('open').addEventListener('click', function () {"
+              " var opened = window.open(%s);"
+              " navigator.sendBeacon('/opened?' + (opened ? 'window' : 'none')); });</script>" % json.dumps(target))
+    body = ("<div id='open' style='position:fixed;left:0;top:0;right:0;bottom:0;background:#ddeeff'>"
+            "open</div>%s" % script)
+    return page("open on click", body)
 
 
 # Each kind of request a page can make, each sent to "/redirect/KIND" of the page's own
@@ -302,6 +315,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(link_page("follow", target, new_window=False, follow_by_script=True))
         elif address.path == "/newwindow":
             self.answer(link_page("new window", target, new_window=True, follow_by_script=False))
+        elif address.path == "/open-on-click":
+            self.answer(open_on_click_page(target))
         elif address.path == "/kinds/page":
             self.answer(KINDS_PAGE.encode())
         elif address.path == "/kinds/kinds.js":

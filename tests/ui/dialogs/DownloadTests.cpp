@@ -74,6 +74,41 @@ TEST (DownloadFileName, ComesFromTheDecodedPathAndIsAlwaysALegalName)
     EXPECT_TRUE (longName.endsWith (".exe")) << longName;
 }
 
+// Every space separator but the space, every line and paragraph separator and every format
+// character of Unicode 15.1 (general categories Zs, Zl, Zp and Cf) goes from the name.
+TEST (DownloadFileName, KeepsNoSeparatorButTheSpaceAndNoFormatCharacter)
+{
+    const struct { const char* category; juce::juce_wchar first, last; } ranges[] = {
+        { "Zs", 0xa0, 0xa0 }, { "Zs", 0x1680, 0x1680 }, { "Zs", 0x2000, 0x200a }, { "Zs", 0x202f, 0x202f },
+        { "Zs", 0x205f, 0x205f }, { "Zs", 0x3000, 0x3000 },
+        { "Zl", 0x2028, 0x2028 }, { "Zp", 0x2029, 0x2029 },
+        { "Cf", 0xad, 0xad }, { "Cf", 0x600, 0x605 }, { "Cf", 0x61c, 0x61c }, { "Cf", 0x6dd, 0x6dd }, { "Cf", 0x70f, 0x70f },
+        { "Cf", 0x890, 0x891 }, { "Cf", 0x8e2, 0x8e2 }, { "Cf", 0x180e, 0x180e }, { "Cf", 0x200b, 0x200f },
+        { "Cf", 0x202a, 0x202e }, { "Cf", 0x2060, 0x2064 }, { "Cf", 0x2066, 0x206f }, { "Cf", 0xfeff, 0xfeff },
+        { "Cf", 0xfff9, 0xfffb }, { "Cf", 0x110bd, 0x110bd }, { "Cf", 0x110cd, 0x110cd }, { "Cf", 0x13430, 0x1343f },
+        { "Cf", 0x1bca0, 0x1bca3 }, { "Cf", 0x1d173, 0x1d17a }, { "Cf", 0xe0001, 0xe0001 }, { "Cf", 0xe0020, 0xe007f },
+    };
+
+    for (const auto& range : ranges)
+    {
+        for (auto c = range.first; c <= range.last; ++c)
+        {
+            const auto character = juce::String::charToString (c);
+            juce::String escaped;
+
+            for (auto* byte = character.toRawUTF8(); *byte != 0; ++byte)
+                escaped << "%" << juce::String::toHexString ((int) (unsigned char) *byte).paddedLeft ('0', 2).toUpperCase();
+
+            EXPECT_EQ (FileDownloadTask::getFileNameFor (juce::URL ("https://h.example/Setup" + escaped + "Zarvo.exe")), juce::String ("SetupZarvo.exe"))
+                << range.category << " U+" << juce::String::toHexString ((int) c).toUpperCase();
+        }
+    }
+
+    // A name of nothing else.
+    EXPECT_EQ (FileDownloadTask::getFileNameFor (juce::URL ("https://h.example/%C2%A0%E3%80%80%E2%80%AF")), juce::String ("download"));
+    EXPECT_EQ (FileDownloadTask::getFileNameFor (juce::URL ("https://h.example/%E3%80%80.profile")), juce::String ("profile"));
+}
+
 TEST (DownloadFileName, AFreeNameCountsOnFromTheTakenOne)
 {
     TemporaryFolder folder;

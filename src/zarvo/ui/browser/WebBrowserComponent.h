@@ -71,10 +71,13 @@ public:
         frames, at each redirect, however the navigation started. It takes it off every
         other request: a navigation elsewhere, also when a page of the origin redirects
         there, and every load a page makes itself (WebKit may follow the redirects of those
-        where the helper cannot take it off again). Service workers are off, since they
-        would make navigations again. An empty header clears it. The helper hands it to its
-        web-process extension through its command pipe only: never on a command line, in
-        the environment or in a log. A root or header that is not valid clears it. */
+        where the helper cannot take it off again). Navigations are told by WebKit's
+        `Sec-Fetch-Mode`, which it sends only to secure contexts (https, localhost and
+        loopback addresses): a plain-http root on another host gets no header. Service
+        workers are off, since they would make navigations again. An empty header clears
+        it. The helper hands it to its web-process extension through its command pipe
+        only: never on a command line, in the environment or in a log. A root or header
+        that is not valid clears it. */
     void setCredentialHeader (const juce::String& serverRoot, const juce::String& header);
 
     void goBack();

@@ -1,8 +1,12 @@
 #include "zarvo/ui/dialogs/FileDownloadTask.h"
 
+#include "zarvo/web/WebDownload.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -50,24 +54,28 @@ juce::MemoryBlock percentDecode (const juce::String& text)
 
 /** Characters that show nothing or change how the rest shows: controls, bidirectional
     controls (a right-to-left override makes "fdp.sh" read "hs.pdf"), zero-width and other
-    format characters, separators other than the space, surrogates and non-characters.
-    Also every character that Unicode leaves unshown by default (the Hangul fillers, the
-    combining grapheme joiner, variation selectors), the blank Braille pattern, which draws
-    as a space that is not one, and the number signs that draw only with the digits after
-    them (which the next character may not be). */
+    format characters, separators other than the space (a no-break or ideographic space
+    looks like one but is not), surrogates and non-characters; of Unicode 15.1's categories,
+    all of Cc, Cf, Cs, Zl and Zp, and all of Zs but U+0020. Also every character that Unicode
+    leaves unshown by default (the Hangul fillers, the combining grapheme joiner, variation
+    selectors), the blank Braille pattern, which draws as a space that is not one, and the
+    number signs that draw only with the digits after them (which the next character may not
+    be). */
 bool isShownInAName (juce::juce_wchar c) noexcept
 {
     return ! (c < 0x20 || (c >= 0x7f && c <= 0x9f)
-              || c == 0xad || c == 0x34f || c == 0x61c
-              || (c >= 0x600 && c <= 0x605) || c == 0x6dd || c == 0x70f || c == 0x8e2
-              || c == 0x115f || c == 0x1160 || c == 0x17b4 || c == 0x17b5
+              || c == 0xa0 || c == 0xad || c == 0x34f || c == 0x61c
+              || (c >= 0x600 && c <= 0x605) || c == 0x6dd || c == 0x70f
+              || c == 0x890 || c == 0x891 || c == 0x8e2
+              || c == 0x115f || c == 0x1160 || c == 0x1680 || c == 0x17b4 || c == 0x17b5
               || (c >= 0x180b && c <= 0x180f)
-              || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e)
-              || (c >= 0x2060 && c <= 0x206f) || c == 0x2800 || c == 0x3164
+              || (c >= 0x2000 && c <= 0x200f) || (c >= 0x2028 && c <= 0x202f)
+              || (c >= 0x205f && c <= 0x206f) || c == 0x2800 || c == 0x3000 || c == 0x3164
               || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0
               || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfdd0 && c <= 0xfdef)
               || (c >= 0xfff0 && c <= 0xfffb) || (c & 0xfffe) == 0xfffe
-              || c == 0x110bd || c == 0x110cd || (c >= 0x1bca0 && c <= 0x1bca3)
+              || c == 0x110bd || c == 0x110cd || (c >= 0x13430 && c <= 0x1343f)
+              || (c >= 0x1bca0 && c <= 0x1bca3)
               || (c >= 0x1d173 && c <= 0x1d17a)
               || (c >= 0xe0000 && c <= 0xe0fff) || c > 0x10ffff);
 }
@@ -195,9 +203,9 @@ juce::File FileDownloadTask::getFreeName (const juce::File& wanted)
 }
 
 //==============================================================================
-FileDownloadTask::FileDownloadTask (const juce::URL& url, const juce::File& targetFile, juce::URL::DownloadTaskListener& listenerToUse)
+FileDownloadTask::FileDownloadTask (const juce::URL& urlToDownload, const juce::File& targetFile, juce::URL::DownloadTaskListener& listenerToUse)
     : juce::Thread ("FileDownload"),
-      stream (std::make_unique<juce::WebInputStream> (url, false)),
+      url (urlToDownload),
       listener (listenerToUse),
       output (std::make_unique<UserFileWriter> (targetFile, UserFileWriter::Access::usual, UserFileWriter::Mode::newFile))
 {
@@ -207,8 +215,7 @@ FileDownloadTask::FileDownloadTask (const juce::URL& url, const juce::File& targ
 
 FileDownloadTask::~FileDownloadTask()
 {
-    signalThreadShouldExit();
-    stream->cancel();
+    // The transfer sees it many times a second, also while it waits for a name look-up.
     stopThread (-1);
 
     // Removes the temporary file unless it was kept.
@@ -236,51 +243,71 @@ void FileDownloadTask::run()
     if (output->getStatus().failed())
         fail ("Cannot write to the folder " + targetLocation.getParentDirectory().getFullPathName() + ": "
               + output->getStatus().getErrorMessage());
-    else if (! stream->connect (nullptr))
-        fail ("Cannot connect to the server");
-    else if (httpCode = stream->getStatusCode(); httpCode < 200 || httpCode > 299)
-        fail ("The server answered with the status " + juce::String (httpCode));
     else
-    {
-        contentLength = stream->getTotalLength();
-        juce::HeapBlock<char> buffer (bufferSize);
-
-        while (! (error || threadShouldExit() || stream->isExhausted() || stream->isError()))
-        {
-            listener.progress (this, downloaded, contentLength);
-
-            const auto wanted = contentLength < 0 ? (juce::int64) bufferSize
-                                                  : juce::jmin ((juce::int64) bufferSize, contentLength - downloaded);
-
-            if (wanted <= 0)
-                break;
-
-            const auto actual = stream->read (buffer.get(), (int) wanted);
-
-            if (actual < 0 || stream->isError())
-                break;
-
-            if (! output->write (buffer.get(), (size_t) actual))
-                fail (output->getStatus().getErrorMessage());
-
-            downloaded += actual;
-        }
-
-        // On this thread: the sync may take a while, the rename at the keep is quick.
-        if (const auto written = output->finishWriting(); written.failed())
-            fail (written.getErrorMessage());
-
-        if (stream->isError())
-            fail ("The connection failed during the download");
-
-        if (contentLength > 0 && downloaded < contentLength)
-            fail ("The download ended after " + juce::String (downloaded) + " of " + juce::String (contentLength) + " bytes");
-    }
+        transfer();
 
     finished = true;
 
     if (! threadShouldExit())
         listener.finished (this, ! error);
+}
+
+void FileDownloadTask::transfer()
+{
+    // No bound on the whole: an installer takes as long as the line needs. What ends a
+    // download that does not move is the stall time-out, look-up and connecting included.
+    auto request = WebDownload::makeRequest (url, WebTransfer::Clock::time_point::max(), (size_t) std::numeric_limits<int64_t>::max());
+    auto lastMove = WebTransfer::Clock::now();
+    int64_t lastReceived = -1;
+    bool stalled = false;
+
+    request.receiveBody = [this] (const char* data, size_t size)
+    {
+        if (! output->write (data, size))
+        {
+            fail (output->getStatus().getErrorMessage());
+            return false;
+        }
+
+        downloaded += (juce::int64) size;
+        return true;
+    };
+
+    request.keepGoing = [&] (int64_t received, int64_t announced)
+    {
+        const auto now = WebTransfer::Clock::now();
+
+        if (received != lastReceived)
+        {
+            lastReceived = received;
+            lastMove = now;
+            contentLength = announced > 0 ? announced : -1;
+            listener.progress (this, received, contentLength);
+        }
+
+        stalled = now - lastMove >= std::chrono::milliseconds (stallTimeoutMs);
+        return ! (stalled || threadShouldExit());
+    };
+
+    const auto answer = WebTransfer::perform (request);
+    httpCode = answer.statusCode;
+    const auto seconds = juce::String (stallTimeoutMs / 1000);
+
+    if (answer.statusCode == 0)
+        fail (stalled ? "The server did not answer within " + seconds + " seconds" : juce::String ("Cannot connect to the server"));
+    else if (answer.statusCode < 200 || answer.statusCode > 299)
+        fail ("The server answered with the status " + juce::String (answer.statusCode));
+    else if (stalled)
+        fail ("The download stopped: nothing arrived for " + seconds + " seconds");
+    else if (contentLength > 0 && downloaded < contentLength)
+        fail ("The download ended after " + juce::String (downloaded) + " of " + juce::String (contentLength) + " bytes");
+    else if (answer.outcome != WebTransfer::Outcome::complete)
+        fail ("The connection failed during the download");
+
+    // On this thread: the sync may take a while, the rename at the keep is quick.
+    if (! error)
+        if (const auto written = output->finishWriting(); written.failed())
+            fail (written.getErrorMessage());
 }
 
 juce::Result FileDownloadTask::keepDownloadedFile()

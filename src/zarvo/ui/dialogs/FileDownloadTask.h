@@ -17,7 +17,9 @@ namespace zarvo
     after a successful finish, gives it the target's name, and never in place of a file
     that exists by then. A download that fails or is abandoned (the task destroyed before
     it was kept) leaves nothing behind. An answer that is not 2xx is a failure; so is an
-    answer shorter than it announced.
+    answer shorter than it announced, and one of which nothing arrives for `stallTimeoutMs`
+    (the name look-up and connecting included). Destroying the task ends the download at
+    once, whatever it waits for.
 
     The listener is called on the task's thread and must outlive the task; after
     `finished` it is called no more. Nothing downloaded is ever run or opened here.
@@ -47,6 +49,9 @@ public:
         "name (2).ext", "name (3).ext"... (counting on from a number that `wanted` has). */
     static juce::File getFreeName (const juce::File& wanted);
 
+    /** How long a download may go without receiving anything before it fails. */
+    static constexpr int stallTimeoutMs = 30000;
+
     /** Whether anything has the name, a symbolic link that leads nowhere included. */
     static bool isNameTaken (const juce::File& file);
 
@@ -59,9 +64,10 @@ public:
 
 private:
     void run() override;
+    void transfer();
     void fail (const juce::String& reason);
 
-    const std::unique_ptr<juce::WebInputStream> stream;
+    const juce::URL url;
     juce::URL::DownloadTaskListener& listener;
     std::unique_ptr<UserFileWriter> output;
     bool kept = false;
