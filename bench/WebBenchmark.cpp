@@ -1,10 +1,20 @@
 // The web client's heavy path: a sync of a large plug-in collection.
 // Building the report body and reading its answer are measured without the network;
 // one full report round trip runs against the stand-in of the web service on loopback.
+// The peak memory of one call receiving an answer of 128 MB runs against the fault server of
+// the tests: the largest real answer (100,000 plug-ins, each known with a newer version and of
+// its own developer) padded to the cap and read into values, and an answer cut at the cap.
+// peakMB is what the process held at most during the call over what it held before it; load1
+// is the system's one-minute load average when the call ended.
+
+#include "support/PeakMemory.h"
+#include "support/ServerProcess.h"
 
 #include "zarvo/web/MyZarvoApi.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -83,32 +93,22 @@ void readReportAnswer (benchmark::State& state)
     }
 }
 
-// The stand-in runs as a child process on a free port for as long as the benchmark runs.
+// The stand-in runs for as long as the benchmark runs.
 void reportRoundTrip (benchmark::State& state)
 {
-    const juce::File standIn (ZARVO_BENCH_STANDIN_DIR);
-    juce::ChildProcess server;
+    const auto server = zarvo::test::ServerProcess::startStandIn();
 
-    if (! server.start (juce::StringArray { ZARVO_BENCH_PYTHON, standIn.getChildFile ("zarvo_standin.py").getFullPathName(),
-                                            "--data", standIn.getChildFile ("testdata").getFullPathName(), "--quiet", "--port", "0" },
-                        juce::ChildProcess::wantStdOut))
+    if (! server->isRunning())
     {
         state.SkipWithError ("stand-in did not start");
         return;
     }
 
-    juce::String line;
-
-    for (char c = 0; server.readProcessOutput (&c, 1) == 1 && c != '\n';)
-        line << c;
-
-    const auto root = "http://127.0.0.1:" + line.fromLastOccurrenceOf (":", false, false);
-    auto login = zarvo::MyZarvoApi::login (root, "user", "user-pass", nullptr);
+    auto login = zarvo::MyZarvoApi::login (server->getRoot(), "user", "user-pass", nullptr);
 
     if (! login.hasValue())
     {
         state.SkipWithError (login.getErrorMessage().toRawUTF8());
-        server.kill();
         return;
     }
 
@@ -122,14 +122,120 @@ void reportRoundTrip (benchmark::State& state)
         if (! result.hasValue() || result.getValue().products.size() != (size_t) numPlugins)
             state.SkipWithError ("report failed");
     }
-
-    server.kill();
-    server.waitForProcessToFinish (10000);
 }
+
+//==============================================================================
+/** The answer of a sync of 100,000 plug-ins as the stand-in sends it at most (see
+    tests/web/largest-report-answer.py), padded with blanks to `size` bytes; written piece by
+    piece, so that the benchmark holds none of it. */
+bool writeLargestAnswer (const juce::File& file, juce::int64 size)
+{
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk())
+        return false;
+
+    constexpr int count = 100000;
+    const auto number = [] (int i) { return juce::String (i).paddedLeft ('0', 6); };
+    out << "{\"status\": \"ok\", \"deviceGroupId\": 1003, \"goToUrl\": \"/z/?updated=0\", \"products\": [\n";
+
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? ",\n" : "") << "{\"uid\": \"" << juce::String::toHexString (0x10000000 + i)
+            << "\", \"status\": \"pdbNewer\", \"brand\": \"Brand Name Audio Software " << number (i)
+            << "\", \"pdbVersion\": \"12.10.300.4000\", \"pdbPath\": \"brand-name-audio-software-" << number (i)
+            << "/plug-in-with-a-long-product-name-" << number (i) << "\", \"pdbDevId\": " << i + 1
+            << ", \"url\": \"https://brand" << number (i) << ".example/products/plug-in-with-a-long-product-name-" << number (i)
+            << "\", \"statusInfo\": \"Not updated: 11.9.200.3000 is not newer than 12.10.300.4000\"}";
+
+    out << "],\n\"brands\": {\n";
+
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? ",\n" : "") << "\"" << i + 1 << "\": {\"pdbDevId\": " << i + 1
+            << ", \"brand\": \"Brand Name Audio Software " << number (i)
+            << "\", \"pdbDevName\": \"Brand Name Audio Software Ltd " << number (i)
+            << "\", \"logo50\": \"https://cdn.zarvo.example/logos/brand-" << number (i)
+            << "-50.png\", \"logo100\": \"https://cdn.zarvo.example/logos/brand-" << number (i)
+            << "-100.png\", \"portal\": {\"name\": \"Brand " << number (i) << " portal\", \"url\": \"https://brand" << number (i)
+            << ".example/portal\", \"desc\": \"Instruments and effects for music production and sound design\"}, \"url\": \"https://brand"
+            << number (i) << ".example/\"}";
+
+    out << "}}";
+
+    const auto padding = size - out.getPosition();
+
+    if (padding < 0)
+        return false;
+
+    out.writeRepeatedByte (' ', (size_t) padding);
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+/** 0: the largest real answer padded to the cap, read into values; 1: that answer sent again and
+    again without a length, cut at the cap. */
+void answerPeakMemory (benchmark::State& state)
+{
+    const auto cutAtTheCap = state.range (0) == 1;
+    const auto limits = zarvo::MyZarvoApi::reportAnswerLimits;
+    const juce::TemporaryFile answer;
+
+    if (! writeLargestAnswer (answer.getFile(), (juce::int64) limits.maxBytes - 1024))
+    {
+        state.SkipWithError ("the answer could not be written");
+        return;
+    }
+
+    juce::DynamicObject::Ptr behaviour (new juce::DynamicObject());
+    behaviour->setProperty ("bodyFile", answer.getFile().getFullPathName());
+
+    if (cutAtTheCap)
+    {
+        behaviour->setProperty ("mode", "trickle");
+        behaviour->setProperty ("endless", true);
+        behaviour->setProperty ("rate", 1000 * 1000 * 1000);
+    }
+
+    const auto server = zarvo::test::ServerProcess::startFaultServer();
+
+    if (! server->isRunning())
+    {
+        state.SkipWithError ("the fault server did not start");
+        return;
+    }
+
+    server->script ("/api/answer", juce::var (behaviour.get()));
+    zarvo::RestRequest request (juce::URL (server->getRoot()).withNewSubPath ("/api/"), nullptr);
+    request.setTimeout (600000);
+    request.setAnswerLimits (limits);
+    const auto get = request.getRequest ("answer");
+
+    for (auto _ : state)
+    {
+        const zarvo::test::PeakMemory memory;
+        const auto response = get.perform();
+        const auto peak = memory.getMegabytesOverStart();
+
+        if (response.result.wasOk() == cutAtTheCap || ! peak.has_value())
+        {
+            state.SkipWithError (("unexpected: " + response.result.getErrorMessage()).toRawUTF8());
+            return;
+        }
+
+        state.counters["answerMB"] = (double) response.body.getNumBytesAsUTF8() / (1024 * 1024);
+        state.counters["peakMB"] = *peak;
+    }
+
+    double load[1] = {};
+
+    if (::getloadavg (load, 1) == 1)
+        state.counters["load1"] = load[0];
+}
+
 }
 
 BENCHMARK (buildReportBody)->Unit (benchmark::kMillisecond);
 BENCHMARK (readReportAnswer)->Unit (benchmark::kMillisecond);
 BENCHMARK (reportRoundTrip)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (answerPeakMemory)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 BENCHMARK_MAIN();

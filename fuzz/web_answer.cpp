@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using zarvo::MyZarvoApi;
 
-    auto answer = zarvo::RestRequest::readAnswer (zarvo::fuzz::text (data), size);
+    auto answer = zarvo::RestRequest::readAnswer (zarvo::fuzz::text (data), size, MyZarvoApi::reportAnswerLimits);
 
     if (answer.failed())
         return 0;

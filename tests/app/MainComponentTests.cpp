@@ -268,6 +268,8 @@ TEST_F (MainComponentTest, ABadConfigurationAnswerKeepsTheStoredOne)
         { "malformed", answer ("{\"helpUrl\": ", 200) },
         { "not an object", answer ("[1, 2]", 200) },
         { "no theme", answer (R"({"helpUrl":"/bad"})", 200) },
+        // Under the cap of 1 MB; JUCE's reader of JSON once took 12 seconds and more over it.
+        { "120,000 keys", answer (R"({"status":"ok","helpUrl":"/bad","theme":{},)" + keysOfTheirOwn (120000) + "}", 200) },
     };
 
     for (const auto& c : cases)
@@ -277,7 +279,10 @@ TEST_F (MainComponentTest, ABadConfigurationAnswerKeepsTheStoredOne)
         server->postJson ("/_fault/script", juce::var (script));
 
         {
+            // The window waits for the configuration: no longer than its time-out and a second.
+            const auto started = juce::Time::getMillisecondCounterHiRes();
             MainComponent main (stored.get(), recordingFactory());
+            EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - started, MyZarvoApi::configTimeoutMs + 1000) << c.name;
             EXPECT_EQ (stored->getConfig().helpUrl, "/kept") << c.name;
         }
     }

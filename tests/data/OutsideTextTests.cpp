@@ -260,6 +260,41 @@ TEST (OutsideText, JsonNestingCountsOnlyOutsideTexts)
     EXPECT_EQ ((int) answer.value["a"][1], 2);
 }
 
+// JUCE's parser keeps each key name in one pool of the whole program, looks for each key among
+// its object's keys before it, and makes an object in memory of each value: answers of many
+// keys once took minutes to read. The check counts all three as the parser meets them.
+TEST (OutsideText, JsonKeyNamesKeysOfAnObjectAndValuesAreBounded)
+{
+    constexpr OutsideText::Limits few { .maxBytes = 1024, .maxDepth = 8, .maxKeyNames = 3, .maxKeysPerObject = 3, .maxValues = 8 };
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "names, keys and values at the limits", R"({"a":1,"b":[2,3,5],"c":{"a":4}})", "" },
+        { "a name met again is no new one", R"([{"a":0,"b":0},{"a":0,"c":0}])", "" },
+        { "a fourth name", R"([{"a":{"b":{"c":{"d":0}}}}])", "more than 3 distinct key names" },
+        { "names as written", R"({"a":{"\u0061":{"b":{"c":0}}}})", "more than 3 distinct key names" },
+        { "a key again in its object", R"({"a":0,"b":0,"a":1,"c":2})", "more than 3 keys in an object" },
+        { "keys after every blank the parser passes over", "{\v\"a\":0,\f\"b\":0,\t\"c\":0,\r\n\"d\":0}", "more than 3 keys in an object" },
+        { "keys inside texts", R"(["{\"a\":0,\"b\":0,\"c\":0,\"d\":0}",'{"e":0,"f":0,"g":0,"h":0}'])", "" },
+        { "a ninth value", "[1,2,3,4,5,6,7,8]", "more than 8 values" },
+        { "arrays and objects are values", "[[],{},[],{},[],{},[],{}]", "more than 8 values" },
+        { "empty arrays and a comma before the end hold none", "[[],[1,],{},\"x\",'y',true]", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutsideText::checkJson (c.text.data(), c.text.size(), few), juce::String (c.error)) << c.name;
+
+    const auto refused = OutsideText::parseJson (juce::String (cases[2].text), few);
+    EXPECT_TRUE (refused.refused);
+    EXPECT_EQ (refused.error, "more than 3 distinct key names");
+}
+
 TEST (OutsideText, OnlyUtf8BecomesAString)
 {
     struct Case

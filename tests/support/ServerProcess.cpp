@@ -67,4 +67,28 @@ void ServerProcess::script (const juce::String& path, const juce::var& behaviour
     postJson ("/_fault/script", juce::var (scriptObject.get()));
 }
 
+juce::String keysOfTheirOwn (int count)
+{
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr int base = (int) sizeof (digits) - 1;
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < count; ++i)
+    {
+        out << (i > 0 ? ",\"" : "\"");
+
+        for (auto n = i;; n /= base)
+        {
+            out << digits[n % base];
+
+            if (n < base)
+                break;
+        }
+
+        out << "\":0";
+    }
+
+    return out.toString();
+}
+
 } // namespace zarvo::test

@@ -45,6 +45,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ServerProcess)
 };
 
+/** The members of a JSON object for answers that hold very many keys: `count` keys of short
+    names of their own ("0" to "9", "a" to "Z", then two characters and more), each with the
+    value 0, separated by commas. */
+juce::String keysOfTheirOwn (int count);
+
 /** Collects what is written to the application log while it is installed. */
 class CapturingLogger final : public juce::Logger
 {

@@ -34,6 +34,8 @@ A behaviour is a JSON object; every key is optional:
     delay           seconds to wait before answering ("silent": 60)
     hold            true: the answer waits until the gate is opened (at most 60 seconds)
     bodyHex         the answer's bytes in hex, instead of "body" (for bytes that are not UTF-8)
+    bodyFile        the path of a file whose bytes are the answer, instead of "body" (for
+                    answers of many megabytes)
     repeat          the body is sent this many times over, written piece by piece (1)
     rate            "trickle": bytes per second (150)
     endless         "trickle": true sends the body again and again without end, without a
@@ -125,7 +127,11 @@ class Handler(BaseHTTPRequestHandler):
 
         mode = behaviour.get("mode", "answer")
         status = int(behaviour.get("status", 200))
-        text = bytes.fromhex(behaviour["bodyHex"]) if "bodyHex" in behaviour else behaviour.get("body", "")
+        if "bodyFile" in behaviour:
+            with open(behaviour["bodyFile"], "rb") as f:
+                text = f.read()
+        else:
+            text = bytes.fromhex(behaviour["bodyHex"]) if "bodyHex" in behaviour else behaviour.get("body", "")
         repeat = int(behaviour.get("repeat", 1))
         content_type = behaviour.get("contentType", "application/json")
         headers = behaviour.get("headers", [])

@@ -1,6 +1,7 @@
+#include "support/PeakMemory.h"
 #include "support/ServerProcess.h"
 
-#include "zarvo/web/RestRequest.h"
+#include "zarvo/web/MyZarvoApi.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,40 @@ TEST_F (HostileAnswers, AnAnswerPastTheCapIsNotReadWhole)
     const auto response = get ("huge");
 
     EXPECT_EQ (response.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
-    EXPECT_LE ((size_t) response.body.getNumBytesAsUTF8(), RestRequest::answerLimits.maxBytes);
+    EXPECT_LE ((size_t) response.body.getNumBytesAsUTF8(), RestRequest::defaultAnswerLimits.maxBytes);
 
     // The server could only get out what the client took, give or take the buffers between them.
     const auto sent = (juce::int64) server->getJson ("/_fault/sent")["/api/huge"];
     EXPECT_LT (sent, (juce::int64) 400 * 1024 * 1024);
+}
+
+// An answer was held three times over: as received, as the response's text, and as the text
+// given to the JSON reader. One cut at the cap of 128 MB took 255 MB more while it was read.
+TEST_F (HostileAnswers, AnAnswerCutAtTheCapIsHeldOnce)
+{
+    // Sent again and again without a length, so that the whole cap is received.
+    const auto piece = juce::String::repeatedString ("x", 16 * 1024 * 1024);
+    server->script ("/api/endless", behaviour ({ { "mode", "trickle" }, { "endless", true }, { "rate", 1000 * 1000 * 1000 }, { "body", piece } }));
+
+    RestRequest request (juce::URL (server->getRoot()).withNewSubPath ("/api/"), nullptr);
+    request.setTimeout (60000);
+    request.setAnswerLimits (zarvo::MyZarvoApi::reportAnswerLimits);
+    const auto get = request.getRequest ("endless");
+
+    const zarvo::test::PeakMemory memory;
+    const auto response = get.perform();
+    const auto peakMB = memory.getMegabytesOverStart();
+
+    if (! peakMB.has_value())
+        GTEST_SKIP() << "the kernel keeps no peak of the resident memory that starts again";
+
+    // Received up to the cap, but for the piece that went past it.
+    const auto capMB = (double) zarvo::MyZarvoApi::reportAnswerLimits.maxBytes / (1024 * 1024);
+    const auto receivedMB = (double) response.body.getNumBytesAsUTF8() / (1024 * 1024);
+    EXPECT_EQ (response.result.getErrorMessage(), RestRequest::getUnexpectedResponseMessage());
+    EXPECT_GT (receivedMB, capMB - 1);
+    EXPECT_LE (receivedMB, capMB);
+    EXPECT_LT (*peakMB, capMB * 1.5);
 }
 
 TEST (SecretMasking, LongTextsAreMaskedInOnePass)

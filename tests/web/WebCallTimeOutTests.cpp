@@ -14,6 +14,7 @@
 
 using zarvo::MyZarvoApi;
 using zarvo::RestRequest;
+using zarvo::test::CapturingLogger;
 using zarvo::test::ServerProcess;
 
 namespace
@@ -37,12 +38,35 @@ juce::String validAnswer (int bytes)
     return head + juce::String::repeatedString ("p", juce::jmax (0, bytes - head.length() - 2)) + "\"}";
 }
 
+// A valid answer of every call with as many keys besides, in its object.
+juce::String answerWithKeys (int keys)
+{
+    return R"({"status":"ok","token":"t","theme":{},"products":[],"brands":{},)" + zarvo::test::keysOfTheirOwn (keys) + "}";
+}
+
 const char* const routes[] = { "config", "login", "report", "create" };
 
 void scriptEveryRoute (const ServerProcess& server, const juce::var& what)
 {
     for (auto* route : routes)
         server.script (juce::String (MyZarvoApi::apiPath) + route, what);
+}
+
+// A login on the server, every call of which answers validly until scripted otherwise, whose
+// calls have the time-out; nothing when it fails.
+std::unique_ptr<MyZarvoApi> logInTo (const ServerProcess& server, int32_t timeoutMs)
+{
+    scriptEveryRoute (server, behaviour ({ { "body", validAnswer (0) } }));
+    auto login = MyZarvoApi::login (server.getRoot(), "u", "p", nullptr);
+
+    if (! login.hasValue())
+    {
+        ADD_FAILURE() << login.getErrorMessage();
+        return nullptr;
+    }
+
+    login.getValue()->setTimeoutMs (timeoutMs);
+    return std::move (login.getValue());
 }
 
 // What once took the credential and kept on going.
@@ -86,11 +110,8 @@ TEST (WebCallTimeOuts, EveryCallEndsWithinItsTimeOutWhateverTheServerDoes)
         auto& server = *servers.emplace_back (ServerProcess::startFaultServer());
         ASSERT_TRUE (server.isRunning());
 
-        scriptEveryRoute (server, behaviour ({ { "body", validAnswer (0) } }));
-        auto login = MyZarvoApi::login (server.getRoot(), "u", "p", nullptr);
-        ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-        auto* api = logins.emplace_back (std::move (login.getValue())).get();
-        api->setTimeoutMs (callTimeoutMs);
+        auto* api = logins.emplace_back (logInTo (server, callTimeoutMs)).get();
+        ASSERT_NE (api, nullptr);
         scriptEveryRoute (server, c.behaviour);
 
         const auto root = server.getRoot();
@@ -158,11 +179,9 @@ TEST (WebCallTimeOuts, EachCallReadsNoMoreThanItsAnswerMayNeed)
     auto server = ServerProcess::startFaultServer();
     ASSERT_TRUE (server->isRunning());
 
-    scriptEveryRoute (*server, behaviour ({ { "body", validAnswer (0) } }));
-    auto login = MyZarvoApi::login (server->getRoot(), "u", "p", nullptr);
-    ASSERT_TRUE (login.hasValue()) << login.getErrorMessage();
-    auto& api = *login.getValue();
-    api.setTimeoutMs (60000);
+    const auto login = logInTo (*server, 60000);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
 
     // Two megabytes: far more than a configuration, login or create answer holds, and a
     // report answer of a few thousand plug-ins.
@@ -183,4 +202,118 @@ TEST (WebCallTimeOuts, EachCallReadsNoMoreThanItsAnswerMayNeed)
 
     const auto sent = (juce::int64) server->getJson ("/_fault/sent")[juce::Identifier (juce::String (MyZarvoApi::apiPath) + "report")];
     EXPECT_LT (sent, (juce::int64) 400 * 1024 * 1024);
+}
+
+// JUCE's JSON reader keeps every key name in one pool of the whole program and looks for each
+// key among its object's keys before it. Answers of many keys, each under its call's cap, were
+// read for seconds to minutes after their transfer, outside every time-out, and then taken.
+TEST (WebCallTimeOuts, AnswersOfManyKeysAreRefusedAsQuicklyAsOthersAreRead)
+{
+    auto server = ServerProcess::startFaultServer();
+    ASSERT_TRUE (server->isRunning());
+
+    const auto login = logInTo (*server, callTimeoutMs);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
+
+    const auto root = server->getRoot();
+    const std::vector<zarvo::PluginInformation> noPlugins;
+
+    // As many as a configuration, login or create answer holds under its cap of 1 MB, and as
+    // many as once kept a sync 137 seconds: the largest real answer has 100,018 names.
+    const auto under1MB = answerWithKeys (120000);
+    const auto manyMore = answerWithKeys (520000);
+
+    struct Call
+    {
+        const char* name;
+        const char* route;
+        const juce::String& answer;
+        std::function<juce::String (juce::Logger*)> run;   // the error; empty when the call succeeded
+    };
+
+    const Call calls[] {
+        { "config", "config", under1MB, [&] (auto* log) { return MyZarvoApi::getConfig (root, log).getErrorMessage(); } },
+        { "login", "login", under1MB, [&] (auto* log) { return MyZarvoApi::login (root, "u", "p", log).getErrorMessage(); } },
+        { "create", "create", under1MB, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.createProductEntry ({}).getErrorMessage();
+          } },
+        { "sync", "report", manyMore, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all)).getErrorMessage();
+          } },
+        { "update", "report", manyMore, [&] (auto* log)
+          {
+              api.setLogger (log);
+              return api.sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).getErrorMessage();
+          } },
+    };
+
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (call.name);
+        const auto path = juce::String (MyZarvoApi::apiPath) + call.route;
+
+        const auto timed = [&call] (juce::Logger* log, juce::String& error)
+        {
+            const auto started = Clock::now();
+            error = call.run (log);
+            return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+        };
+
+        // The same call with a valid answer of the same size, in the same run.
+        juce::String error;
+        server->script (path, behaviour ({ { "body", validAnswer (call.answer.length()) } }));
+        const auto readMs = timed (nullptr, error);
+        EXPECT_EQ (error, "");
+
+        CapturingLogger log;
+        server->script (path, behaviour ({ { "body", call.answer } }));
+        const auto refusedMs = timed (&log, error);
+
+        EXPECT_EQ (error, RestRequest::getUnexpectedResponseMessage());
+        EXPECT_TRUE (log.getText().contains ("Failed to parse JSON response: more than "))
+            << zarvo::OutsideText::head (log.getText(), 1000);
+        EXPECT_LE (refusedMs, readMs + marginMs);
+    }
+}
+
+// Each header line of an answer once went into a list that looked through all the names before
+// it: 300 kB of short header lines, each of a name of its own, took seconds to read, and the
+// answer after them came too late.
+TEST (WebCallTimeOuts, AnAnswerAfterAFloodOfHeaderLinesIsReadWithinTheTimeOut)
+{
+    auto server = ServerProcess::startFaultServer();
+    ASSERT_TRUE (server->isRunning());
+
+    // Read in linear time, they take a few hundred milliseconds on a busy machine; they took
+    // 8 to 12 seconds.
+    constexpr int32_t timeoutMs = 2000;
+    const auto login = logInTo (*server, timeoutMs);
+    ASSERT_NE (login, nullptr);
+    auto& api = *login;
+
+    // "000: " to "x6f: ", each a name of its own in any letter case: 7 bytes a line, 300 kB.
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    juce::Array<juce::var> lines;
+
+    for (int i = 0; i < 43000; ++i)
+    {
+        const char name[] = { digits[i / 1296], digits[i / 36 % 36], digits[i % 36], 0 };
+        lines.add (juce::Array<juce::var> { juce::String (name), "" });
+    }
+
+    server->script (juce::String (MyZarvoApi::apiPath) + "report",
+                    behaviour ({ { "body", validAnswer (0) }, { "headers", juce::var (lines) } }));
+
+    const std::vector<zarvo::PluginInformation> noPlugins;
+    const auto started = Clock::now();
+    const auto report = api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all));
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+
+    EXPECT_TRUE (report.hasValue()) << report.getErrorMessage();
+    EXPECT_LE (tookMs, timeoutMs + marginMs);
 }

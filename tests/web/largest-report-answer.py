@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """The answers of the web service stand-in to a sync and to a developer's update of many
-plug-ins, as it sends them, and their size: the figures behind the answer caps of the web
-client (MyZarvoApi). Standard library only.
+plug-ins, as it sends them, and their size, distinct key names, most keys in one object and
+values: the figures behind the answer limits of the web client (MyZarvoApi, RestRequest).
+Standard library only.
 
     python3 tests/web/largest-report-answer.py [--plugins 100000] [--write FOLDER]
 
 Every reported plug-in is known to the Product Database with a newer version (the longest
 answer element a sync gets back), each with its own developer (so that the answer lists as
 many brands as it can), with names, paths and addresses of realistic length; a second
-round reports plug-ins that the database does not know. --write keeps each answer as a file.
+round reports plug-ins that the database does not know. The answers of a few fields are
+measured beside them: the configuration, the login of a developer, and the creation of as
+many entries as an answer of 1 MB holds. --write keeps each answer as a file.
 """
 
 import argparse
 import base64
+import copy
 import json
 import sys
 import tempfile
@@ -20,6 +24,22 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "standin"))
 import zarvo_standin  # noqa: E402
+
+
+def figures(answer):
+    """Distinct key names, the most keys in one object, and values in all (every text, number,
+    literal, array and object, the outermost included), as the client's check counts them."""
+    names, most, values, pending = set(), 0, 0, [answer]
+    while pending:
+        value = pending.pop()
+        values += 1
+        if isinstance(value, dict):
+            names.update(value)
+            most = max(most, len(value))
+            pending.extend(value.values())
+        elif isinstance(value, list):
+            pending.extend(value)
+    return len(names), most, values
 
 
 def main():
@@ -63,7 +83,19 @@ def main():
     demo = session_of("demo", "demo-password")
     admin = session_of("admin", "admin-password")
 
+    def sent_size(answer):
+        return len(json.dumps(answer, indent=2, ensure_ascii=False).encode("utf-8"))
+
+    # Entries that a developer creates for his own brand, as many as an answer of 1 MB holds.
+    developer = session_of("dev", "dev-password")
+    one = service.create(developer[0], {"os": "Linux", "products": [dict(reported[0], uid="f0000000", brand="Acme Audio")]})
+    count = (1024 * 1024 - sent_size(one)) // (sent_size(one) - sent_size(dict(one, createPdbResult=[]))) + 1
+    created = [dict(r, uid=f"{0xf0000001 + i:08x}", brand="Acme Audio") for i, r in enumerate(reported[1:count])]
+
     answers = {
+        "configuration": copy.deepcopy(service.config),
+        "login of a developer": service.login({"user": "dev", "pass": "dev-password", "deviceId": "device"}),
+        "creation of entries": service.create(developer[0], {"os": "Linux", "products": created}),
         "sync, all known and newer": service.report(*demo, {"request": "all", "products": reported}),
         "sync, none known": service.report(*demo, {"request": "all", "products": unknown}),
         "update of all developers": service.report(*admin, {"request": "all", "products": reported,
@@ -74,8 +106,11 @@ def main():
         # As the stand-in sends it (indent 2), and as a compact server would.
         sent = json.dumps(answer, indent=2, ensure_ascii=False).encode("utf-8")
         compact = json.dumps(answer, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
-        print(f"{name}: {len(answer['products'])} products, {len(answer['brands'])} brands: "
-              f"{len(sent):,} bytes as sent, {len(compact):,} bytes compact")
+        names, most, values = figures(answer)
+        counts = (f"{len(answer['products'])} products, {len(answer['brands'])} brands: " if "brands" in answer
+                  else f"{len(answer.get('createPdbResult', []))} entries: " if "createPdbResult" in answer else "")
+        print(f"{name}: {counts}{len(sent):,} bytes as sent, {len(compact):,} bytes compact, "
+              f"{names:,} distinct key names, at most {most:,} keys in one object, {values:,} values")
 
         if args.write:
             args.write.mkdir(parents=True, exist_ok=True)

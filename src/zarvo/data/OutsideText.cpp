@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,10 @@ namespace
     }
 
     bool isSpace (char c) noexcept  { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    /** The blanks JUCE's JSON parser passes over between tokens, as far as they are single
+        bytes. */
+    bool isJsonSpace (char c) noexcept  { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     /** The names JUCE's parser reads: its writer writes a name as it is, so a tree that JUCE
         writes again must hold only these. */
@@ -707,14 +712,53 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
 
     // JUCE's parser reads texts in double or single quotes and takes any character after a
     // backslash; brackets inside texts do not nest.
-    int depth = 0;
     char quote = 0;
     size_t digits = 0, maxDigits = 0;
     bool inNumber = false;
 
+    // What the parser makes of a text costs more than its size says: each key name goes into
+    // the program's pool of names, each key is looked for among its object's keys before it,
+    // and each value is an object in memory. So they are counted where the parser meets them:
+    // a value in each place that takes one (after "[", and after "," or ":" in an array or
+    // object), a key after "{" or "," in an object. Bytes in between that the parser would
+    // refuse are passed over, so the counts never fall short of the parser's.
+    struct Open
+    {
+        bool isObject;
+        int keys;
+    };
+
+    enum class Next { value, key, other };
+
+    std::vector<Open> open;
+    std::unordered_set<std::string_view> keyNames;
+    auto next = Next::value;
+    const char* keyStart = nullptr;
+    int values = 0;
+
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = data[i];
+
+        if (quote == 0 && next == Next::value && ! isJsonSpace (c))
+        {
+            if (c != ']' && ++values > limits.maxValues)
+                return "more than " + juce::String (limits.maxValues) + " values";
+
+            next = Next::other;
+        }
+        else if (quote == 0 && next == Next::key && std::strchr ("\"'{}[],:", c) != nullptr)
+        {
+            if (c == '"')
+            {
+                if (++open.back().keys > limits.maxKeysPerObject)
+                    return "more than " + juce::String (limits.maxKeysPerObject) + " keys in an object";
+
+                keyStart = data + i + 1;
+            }
+
+            next = Next::other;
+        }
 
         // JUCE reads the digits in front of a number's point into a 64-bit integer and those of
         // its exponent into a 32-bit one; a fraction's digits it only keeps as far as they count.
@@ -744,9 +788,22 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
         if (quote != 0)
         {
             if (c == '\\')
+            {
                 ++i;
+            }
             else if (c == quote)
+            {
                 quote = 0;
+
+                if (keyStart != nullptr)
+                {
+                    keyNames.emplace (keyStart, (size_t) (data + i - keyStart));
+                    keyStart = nullptr;
+
+                    if (keyNames.size() > (size_t) limits.maxKeyNames)
+                        return "more than " + juce::String (limits.maxKeyNames) + " distinct key names";
+                }
+            }
         }
         else if (c == '"' || c == '\'')
         {
@@ -756,22 +813,33 @@ juce::String OutsideText::checkJson (const char* data, size_t size, const Limits
         {
             // JUCE takes whatever follows a minus sign (after blanks) as the first digit of a
             // number, even a quote, and then reads the digits of a text as that number's.
-            auto next = i + 1;
+            auto after = i + 1;
 
-            while (next < size && (data[next] == ' ' || data[next] == '\t' || data[next] == '\n' || data[next] == '\r'))
-                ++next;
+            while (after < size && (data[after] == ' ' || data[after] == '\t' || data[after] == '\n' || data[after] == '\r'))
+                ++after;
 
-            if (next >= size || data[next] < '0' || data[next] > '9')
+            if (after >= size || data[after] < '0' || data[after] > '9')
                 return "minus sign without a number";
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > limits.maxDepth)
+            if ((int) open.size() >= limits.maxDepth)
                 return depthError (limits.maxDepth);
+
+            open.push_back ({ c == '{', 0 });
+            next = c == '{' ? Next::key : Next::value;
         }
-        else if ((c == ']' || c == '}') && depth > 0)
+        else if ((c == ']' || c == '}') && ! open.empty())
         {
-            --depth;
+            open.pop_back();
+        }
+        else if (c == ',' && ! open.empty())
+        {
+            next = open.back().isObject ? Next::key : Next::value;
+        }
+        else if (c == ':' && ! open.empty() && open.back().isObject)
+        {
+            next = Next::value;
         }
     }
 

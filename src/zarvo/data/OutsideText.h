@@ -41,6 +41,19 @@ public:
         /** The most attributes of one element: JUCE's element looks through all of its
             attributes for each one it is given. */
         int maxAttributes = 256;
+
+        /** The most distinct key names in a JSON text: JUCE keeps every name it reads for the
+            rest of the run in one sorted pool of the whole program, where each new name is
+            searched for and inserted. */
+        int maxKeyNames = 1024;
+
+        /** The most keys of one JSON object: JUCE's object looks through all of its keys for
+            each one it is given. */
+        int maxKeysPerObject = 1024;
+
+        /** The most JSON values in all (every text, number, literal, array and object, the
+            outermost included): each becomes an object of its own in memory. */
+        int maxValues = 1024 * 1024;
     };
 
     /** Text that passed a check, or why it was refused. */
@@ -101,7 +114,9 @@ public:
     static Text readFile (const juce::File& file, size_t maxBytes);
 
     /** Empty when JUCE's JSON parser may be given the text; otherwise why not: too large,
-        nested too deep, or a number with more digits than JUCE's reader of numbers holds. */
+        nested too deep, more key names, keys in an object or values than the limits allow, or
+        a number with more digits than JUCE's reader of numbers holds. One pass over the bytes,
+        counting as JUCE's parser reads: a key name is counted as written (escapes and all). */
     static juce::String checkJson (const char* data, size_t size, const Limits& limits);
 
     /** Parses the first element of an XML document held in a string, as JUCE's parser would

@@ -333,7 +333,7 @@ RestRequest MyZarvoApi::makeReportRequest (const ReportRequest& report) const
 {
     RestRequest request = makeRequest().postRequest ("report");
     request.withHeader ("Authorization", "Basic " + getBasicAuth());
-    request.setMaxAnswerBytes (reportAnswerMaxBytes);
+    request.setAnswerLimits (reportAnswerLimits);
     addReportFields (request, report);
     return request;
 }

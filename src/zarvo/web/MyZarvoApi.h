@@ -76,11 +76,17 @@ public:
         std::map<juce::String, juce::String> systemInfo;
     };
 
-    /** The most a report or update answer may hold. At 100,000 plug-ins the stand-in's
-        longest answer (every plug-in known with a newer version, each of its own developer)
-        holds 99.4 MB as it sends it (tests/web/largest-report-answer.py). The configuration,
-        login and create answers, a few fields each, keep `RestRequest::defaultMaxAnswerBytes`. */
-    static constexpr size_t reportAnswerMaxBytes = RestRequest::answerLimits.maxBytes;
+    /** What a report or update answer may hold. At 100,000 plug-ins the stand-in's longest
+        answer (every plug-in known with a newer version, each of its own developer) holds
+        99.4 MB as it sends it, 100,018 distinct key names, 100,000 keys in its object of
+        brands and 2,000,006 values (tests/web/largest-report-answer.py); each limit leaves
+        about a third more. The configuration, login and create answers, a few fields each,
+        keep `RestRequest::defaultAnswerLimits`. */
+    static constexpr OutsideText::Limits reportAnswerLimits { .maxBytes = 128 * 1024 * 1024,
+                                                              .maxDepth = 64,
+                                                              .maxKeyNames = 128 * 1024,
+                                                              .maxKeysPerObject = 128 * 1024,
+                                                              .maxValues = 2560 * 1024 };
 
     /** A request on the API base of a server root, carrying the program's User-Agent. */
     class ApiRequest final : public RestRequest

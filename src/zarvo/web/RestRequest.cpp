@@ -4,6 +4,8 @@
 #include "zarvo/web/WebOrigin.h"
 #include "zarvo/web/WebTransfer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -66,6 +68,58 @@ namespace
     {
         return const_cast<juce::DynamicObject&> (object).getProperties();
     }
+
+    /** The body of an answer, received straight into the buffer of the text it becomes and
+        checked there, so that an answer is held once: no bytes beside the text, no copy of
+        them into it. The room for the whole cap is taken with the first bytes: the system
+        gives memory to its pages only as they are written, so that a short answer costs no
+        more than it holds, and a long one is never copied to grow. */
+    class AnswerText final
+    {
+    public:
+        explicit AnswerText (size_t maxBytesToUse) : maxBytes (maxBytesToUse) {}
+
+        void clear()
+        {
+            text = {};
+            size = 0;
+            utf8 = true;
+        }
+
+        /** At most the cap in all: the transport hands over no more. */
+        void append (const char* data, size_t length)
+        {
+            jassert (size + length <= maxBytes);
+
+            if (size == 0)
+                text.preallocateBytes (maxBytes);
+
+            std::memcpy (text.getCharPointer().getAddress() + size, data, length);
+            size += length;
+        }
+
+        size_t getSize() const noexcept     { return size; }
+        bool isUtf8() const noexcept        { return utf8; }
+
+        /** The text, whose bytes the string never shows before they are checked; bytes that
+            are not UTF-8 become U+FFFD, in a copy. */
+        juce::String finish()
+        {
+            if (size == 0)
+                return {};
+
+            auto* bytes = text.getCharPointer().getAddress();
+            bytes[size] = 0;
+            utf8 = OutsideText::isValidUtf8 (bytes, size);
+            return utf8 ? text : OutsideText::fromUtf8Replacing (bytes, size);
+        }
+
+    private:
+        const size_t maxBytes;
+        juce::String text;
+        size_t size = 0;
+        bool utf8 = true;
+    };
 
     bool isRedirect (int statusCode)
     {
@@ -267,7 +321,7 @@ RestRequest::RestRequest (const RestRequest& other)
       body (other.body),
       logger (other.logger),
       timeoutMs (other.timeoutMs),
-      maxAnswerBytes (other.maxAnswerBytes)
+      answerLimits (other.answerLimits)
 {
 }
 
@@ -286,7 +340,7 @@ RestRequest& RestRequest::operator= (const RestRequest& other)
 
         logger = other.logger;
         timeoutMs = other.timeoutMs;
-        maxAnswerBytes = other.maxAnswerBytes;
+        answerLimits = other.answerLimits;
     }
 
     return *this;
@@ -302,9 +356,9 @@ void RestRequest::setTimeout (int32_t milliseconds)
     timeoutMs = milliseconds;
 }
 
-void RestRequest::setMaxAnswerBytes (size_t maxBytes)
+void RestRequest::setAnswerLimits (const OutsideText::Limits& limits)
 {
-    maxAnswerBytes = std::min (maxBytes, answerLimits.maxBytes);
+    answerLimits = limits;
 }
 
 RestRequest RestRequest::withMethod (const juce::String& newMethod, const juce::String& newPath) const
@@ -488,18 +542,25 @@ juce::String RestRequest::maskSecretsInText (const juce::String& text)
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
-OutsideText::Json RestRequest::readAnswer (const char* data, size_t size)
+OutsideText::Json RestRequest::readAnswer (const char* data, size_t size, const OutsideText::Limits& limits)
 {
-    const auto text = OutsideText::fromUtf8 (data, size, answerLimits.maxBytes);
+    if (! OutsideText::isValidUtf8 (data, size))
+        return { {}, "not UTF-8 text", true };
 
-    if (text.failed())
-        return { {}, text.error, true };
+    return readAnswer (OutsideText::copyOfValidUtf8 (data, size), limits);
+}
+
+OutsideText::Json RestRequest::readAnswer (const juce::String& text, const OutsideText::Limits& limits)
+{
+    // A byte order mark in front is no part of the JSON. Leaving it out copies the text, which
+    // answers seldom need; trimming would copy every answer that ends with a line break.
+    const auto json = text.startsWithChar (0xfeff) ? text.substring (1) : text;
 
     // The JSON parser would take an empty text for an empty value.
-    if (text.text.trim().isEmpty())
+    if (! json.containsNonWhitespaceChars())
         return { {}, "Empty answer" };
 
-    return OutsideText::parseJson (text.text, answerLimits);
+    return OutsideText::parseJson (json, limits);
 }
 
 juce::String RestRequest::getConnectionFailedMessage()
@@ -531,7 +592,7 @@ RestResponse RestRequest::perform() const
     request.hasBody = hasBody;
     request.body = bodyText.toStdString();
     request.deadline = deadline;
-    request.maxAnswerBytes = maxAnswerBytes;
+    request.maxAnswerBytes = answerLimits.maxBytes;
 
     log ("REQUEST: " + method + " " + juce::String (request.address));
 
@@ -543,15 +604,22 @@ RestResponse RestRequest::perform() const
     // The transport follows no redirect: it would take the credential to any host the answer
     // names. They are followed here, and only to the same scheme, host and port.
     WebTransfer::Answer answer;
+    AnswerText received (answerLimits.maxBytes);
+    request.receiveBody = [&received] (const char* data, size_t size)
+    {
+        received.append (data, size);
+        return true;
+    };
 
     for (int redirects = 0;; ++redirects)
     {
+        received.clear();
         answer = WebTransfer::perform (request);
 
         if (answer.outcome != WebTransfer::Outcome::complete || ! isRedirect (answer.statusCode))
             break;
 
-        const auto location = answer.headers["Location"].trim();
+        const auto location = answer.getHeader ("Location");
 
         if (location.isEmpty())
             break;
@@ -589,22 +657,23 @@ RestResponse RestRequest::perform() const
         return response;
     }
 
-    const auto& received = answer.body;
-    response.body = OutsideText::fromUtf8Replacing (received.data(), received.size());
+    response.body = received.finish();
 
     log ("RESPONSE (Status: " + juce::String (answer.statusCode) + "):");
 
     juce::String parseError;
 
     if (answer.outcome == WebTransfer::Outcome::tooLarge)
-        parseError = "Answer larger than " + juce::String ((juce::int64) maxAnswerBytes) + " bytes";
+        parseError = "Answer larger than " + juce::String ((juce::int64) answerLimits.maxBytes) + " bytes";
     else if (answer.outcome == WebTransfer::Outcome::timedOut)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size())
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.getSize())
                    + " bytes received within the time-out of " + juce::String (timeoutMs) + " ms";
     else if (answer.outcome != WebTransfer::Outcome::complete)
-        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.size()) + " bytes received ("
+        parseError = "Incomplete answer: " + juce::String ((juce::int64) received.getSize()) + " bytes received ("
                    + answer.error + ")";
-    else if (auto parsed = readAnswer (received.data(), received.size()); parsed.failed())
+    else if (! received.isUtf8())
+        parseError = "not UTF-8 text";
+    else if (auto parsed = readAnswer (response.body, answerLimits); parsed.failed())
         parseError = parsed.error;
     else
         response.json = std::move (parsed.value);

@@ -35,8 +35,9 @@ public:
     /** How long the whole call may take: connecting, sending, receiving and every redirect. */
     void setTimeout (int32_t milliseconds);
 
-    /** The most bytes the answer may hold; a larger answer is not read further. */
-    void setMaxAnswerBytes (size_t maxBytes);
+    /** What the answer may hold: an answer larger than its bytes is not read further, and
+        one of more key names, keys in an object or values is not read into values. */
+    void setAnswerLimits (const OutsideText::Limits& limits);
 
     /** A copy of this request for the method and route, sending "Content-Type: application/json". */
     RestRequest withMethod (const juce::String& method, const juce::String& path) const;
@@ -72,7 +73,7 @@ public:
     const juce::NamedValueSet& getBodyProperties() const noexcept;
     juce::Logger* getLogger() const noexcept                    { return logger; }
     int32_t getTimeoutMs() const noexcept                       { return timeoutMs; }
-    size_t getMaxAnswerBytes() const noexcept                   { return maxAnswerBytes; }
+    const OutsideText::Limits& getAnswerLimits() const noexcept { return answerLimits; }
 
     /** The body as it is sent: multi-line JSON, indent level 0, at most 20 decimal places. */
     juce::String getBodyText() const;
@@ -89,14 +90,23 @@ public:
     static juce::String maskSecretsInText (const juce::String& text);
 
     /** Reads an answer's bytes as JSON: fails for an empty answer, bytes that are not UTF-8,
-        and JSON nested deeper or larger than `answerLimits` allow. */
-    static OutsideText::Json readAnswer (const char* data, size_t size);
+        and JSON that the limits refuse. */
+    static OutsideText::Json readAnswer (const char* data, size_t size, const OutsideText::Limits& limits);
 
-    /** The most any answer may hold (the cap of the largest call) and its deepest nesting. */
-    static constexpr OutsideText::Limits answerLimits { 128 * 1024 * 1024, 64 };
+    /** Reads an answer's text as JSON where it is, without a copy (unless a byte order mark
+        stands in front): fails for an empty answer and JSON that the limits refuse. */
+    static OutsideText::Json readAnswer (const juce::String& text, const OutsideText::Limits& limits);
 
-    /** The cap of a request that does not set its own: an answer of a few fields. */
-    static constexpr size_t defaultMaxAnswerBytes = 1024 * 1024;
+    /** The limits of a request that does not set its own: an answer of a few fields. The
+        configuration holds 25 distinct key names and at most 12 keys in one object, a login
+        fewer, and the creation of as many entries as 1 MB holds 31,234 values
+        (`tests/web/largest-report-answer.py`): room for ten times the names, twenty times the
+        keys of one object and twice the values. */
+    static constexpr OutsideText::Limits defaultAnswerLimits { .maxBytes = 1024 * 1024,
+                                                               .maxDepth = 64,
+                                                               .maxKeyNames = 256,
+                                                               .maxKeysPerObject = 256,
+                                                               .maxValues = 64 * 1024 };
 
     /** How much of a parsed answer the request log quotes. */
     static constexpr int maxLoggedAnswerLength = 256 * 1024;
@@ -135,7 +145,7 @@ private:
     juce::DynamicObject body;
     juce::Logger* logger = nullptr;
     int32_t timeoutMs = 30000;
-    size_t maxAnswerBytes = defaultMaxAnswerBytes;
+    OutsideText::Limits answerLimits = defaultAnswerLimits;
 
     JUCE_LEAK_DETECTOR (RestRequest)
 };

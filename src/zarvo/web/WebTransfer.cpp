@@ -74,8 +74,8 @@ namespace
         if (line.startsWithIgnoreCase ("HTTP/"))
             exchange.answer.headers.clear();
         else if (line.containsChar (':'))
-            exchange.answer.headers.set (line.upToFirstOccurrenceOf (":", false, false).trim(),
-                                         line.fromFirstOccurrenceOf (":", false, false).trim());
+            exchange.answer.headers.emplace_back (line.upToFirstOccurrenceOf (":", false, false).trim(),
+                                                  line.fromFirstOccurrenceOf (":", false, false).trim());
 
         return length;
     }
@@ -85,6 +85,15 @@ namespace
         void operator() (CURL* handle) const noexcept             { curl_easy_cleanup (handle); }
         void operator() (curl_slist* list) const noexcept         { curl_slist_free_all (list); }
     };
+}
+
+juce::String WebTransfer::Answer::getHeader (const juce::String& name) const
+{
+    for (auto header = headers.rbegin(); header != headers.rend(); ++header)
+        if (header->first.equalsIgnoreCase (name))
+            return header->second;
+
+    return {};
 }
 
 int64_t WebTransfer::getMillisecondsLeft (Clock::time_point deadline) noexcept

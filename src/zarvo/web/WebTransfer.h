@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zarvo
 {
@@ -66,8 +68,14 @@ public:
         /** The answer's HTTP status; 0 when no status line arrived. */
         int statusCode = 0;
 
-        /** The answer's headers (the last answer's, after a 100 Continue). */
-        juce::StringPairArray headers { true };
+        /** The answer's header lines as name and value, in the order they came (the last
+            answer's, after a 100 Continue). A list, not a StringPairArray, which looks
+            through all the names it holds for each one it is given: a server may send
+            hundreds of kilobytes of header lines. */
+        std::vector<std::pair<juce::String, juce::String>> headers;
+
+        /** The value of the last header of that name, in any letter case; empty when none came. */
+        juce::String getHeader (const juce::String& name) const;
 
         /** What was received of the body, never more than the cap. */
         std::string body;
