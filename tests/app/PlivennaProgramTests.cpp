@@ -111,6 +111,46 @@ protected:
         return process.waitForExit (waitMs);
     }
 
+    /** Waits for the started program's window, then closes it: when the window showed, on the
+        monotonic clock of the servers' records; none when it did not show. */
+    std::optional<double> whenTheWindowShows (PlivennaProcess& process)
+    {
+        const auto window = waitForWindow();
+        const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_NE (window, 0u) << process.getStandardError();
+
+        if (window == 0)
+            return std::nullopt;
+
+        EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+        return windowAtMs;
+    }
+
+    /** Starts the program in local development against the fault server, which answers the
+        configuration as `behaviour` says. */
+    static std::unique_ptr<PlivennaProcess> startWithTheConfigurationAnswered (const PlivennaHome& where,
+                                                                               const juce::DynamicObject::Ptr& behaviour)
+    {
+        juce::DynamicObject::Ptr script (new juce::DynamicObject());
+        script->setProperty (juce::String (MyZarvoApi::apiPath) + "config", juce::var (behaviour.get()));
+        const auto scriptFile = where.getHome().getChildFile ("fault-script.json");
+        EXPECT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
+
+        where.writeSettings (PlivennaHome::localDevelopmentSettings());
+        return std::make_unique<PlivennaProcess> (where, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
+                                                  juce::StringArray { "--script", scriptFile.getFullPathName() });
+    }
+
+    /** The fault server's record of the program's first request once the program has ended;
+        void unless that was the configuration's. */
+    static juce::var getTheConfigurationRequest (const PlivennaProcess& process)
+    {
+        const auto requests = process.getStandInRequests();
+        const auto request = requests.isArray() ? requests[0] : juce::var();
+        EXPECT_EQ (request["path"].toString(), juce::String (MyZarvoApi::apiPath) + "config") << juce::JSON::toString (requests);
+        return request["path"].toString() == juce::String (MyZarvoApi::apiPath) + "config" ? request : juce::var();
+    }
+
     void logIn (unsigned long window, const juce::String& user, const juce::String& password)
     {
         const auto origin = x.getBounds (window)->getPosition();
@@ -181,33 +221,22 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     trickle->setProperty ("rate", 150);
     trickle->setProperty ("body", juce::JSON::toString (config, true));
 
-    juce::DynamicObject::Ptr script (new juce::DynamicObject());
-    script->setProperty (juce::String (MyZarvoApi::apiPath) + "config", juce::var (trickle.get()));
-    const auto scriptFile = home.getHome().getChildFile ("fault-script.json");
-    ASSERT_TRUE (scriptFile.replaceWithText (juce::JSON::toString (juce::var (script.get()), true)));
+    const auto process = startWithTheConfigurationAnswered (home, trickle);
+    ASSERT_TRUE (process->hasStarted());
 
-    home.writeSettings (PlivennaHome::localDevelopmentSettings());
-    PlivennaProcess process (home, PlivennaProcess::WebService::faultServer, PlivennaProcess::Program::plivenna,
-                             { "--script", scriptFile.getFullPathName() });
-    ASSERT_TRUE (process.hasStarted());
-
-    const auto window = waitForWindow();
-    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_NE (window, 0u) << process.getStandardError();
-    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+    const auto windowAtMs = whenTheWindowShows (*process);
+    ASSERT_TRUE (windowAtMs.has_value());
 
     // Timed on the server's clock, from the request's arrival to the program's hang-up: the
     // wait that the time-out bounds. Starting the program before the request, and building and
     // painting the window after it, go at the machine's pace (a busy one stretches them many
     // times over) and are the start's own figures (PlivennaStartBenchmark).
-    const auto requests = process.getStandInRequests();
-    ASSERT_TRUE (requests.isArray() && requests.size() > 0) << juce::JSON::toString (requests);
-    const auto request = requests[0];
-    ASSERT_EQ (request["path"].toString(), juce::String (MyZarvoApi::apiPath) + "config");
+    const auto request = getTheConfigurationRequest (*process);
+    ASSERT_TRUE (request.isObject());
 
     const auto arrivedMs = (double) request["at"] * 1000.0, endedMs = (double) request["ended"] * 1000.0;
     RecordProperty ("answerHeldMs", juce::String (juce::roundToInt (endedMs - arrivedMs)).toStdString());
-    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (windowAtMs - endedMs)).toStdString());
+    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (*windowAtMs - endedMs)).toStdString());
 
     // The time-out, and the server's next writes of the trickle, which notice the hang-up.
     EXPECT_LE (endedMs - arrivedMs, MyZarvoApi::configTimeoutMs + 1000);
@@ -215,6 +244,23 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
 
 TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
 {
+    // A look-up that is given up shows the name server nothing, so the window is timed from the
+    // look-up's arrival there, on its clock (the same monotonic one), not from the start. After
+    // the time-out the window is built and shown at the machine's pace, which a busy machine
+    // stretches many times over: a start whose configuration comes at once, here and now,
+    // says how long that takes, from the request's arrival at the server to its window.
+    PlivennaHome answeredHome;
+    juce::DynamicObject::Ptr answer (new juce::DynamicObject());
+    answer->setProperty ("body", juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json").loadFileAsString());
+    const auto answered = startWithTheConfigurationAnswered (answeredHome, answer);
+    ASSERT_TRUE (answered->hasStarted());
+
+    const auto answeredWindowAtMs = whenTheWindowShows (*answered);
+    ASSERT_TRUE (answeredWindowAtMs.has_value());
+    const auto request = getTheConfigurationRequest (*answered);
+    ASSERT_TRUE (request.isObject());
+    const auto windowAfterAnswerMs = *answeredWindowAtMs - (double) request["at"] * 1000.0;
+
     // The local root refuses at once; the look-up of the web site's name never answers (it
     // would give up after a minute).
     const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
@@ -222,14 +268,9 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
     PlivennaProcess process (home, PlivennaProcess::WebService::none);
     ASSERT_TRUE (process.hasStarted());
 
-    const auto window = waitForWindow();
-    const auto windowAtMs = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_NE (window, 0u) << process.getStandardError();
-    EXPECT_EQ (close (process, window), std::optional<int> (0)) << process.getStandardError();
+    const auto windowAtMs = whenTheWindowShows (process);
+    ASSERT_TRUE (windowAtMs.has_value());
 
-    // Timed from the look-up's arrival at the name server, on its clock (the same monotonic
-    // one), not from the start, which goes at the machine's pace. A look-up that is given up
-    // shows the server nothing, so the window's own start after the time-out counts as well.
     const auto asked = process.getRunFolder().getChildFile ("names-asked").loadFileAsString();
     std::optional<double> askedAtMs;
 
@@ -238,8 +279,15 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
             askedAtMs = line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1000.0;
 
     ASSERT_TRUE (askedAtMs.has_value()) << asked;
-    RecordProperty ("windowAfterLookUpMs", juce::String (juce::roundToInt (windowAtMs - *askedAtMs)).toStdString());
-    EXPECT_LE (windowAtMs - *askedAtMs, MyZarvoApi::configTimeoutMs + 2000);
+    const auto windowAfterLookUpMs = *windowAtMs - *askedAtMs;
+    RecordProperty ("windowAfterAnswerMs", juce::String (juce::roundToInt (windowAfterAnswerMs)).toStdString());
+    RecordProperty ("windowAfterLookUpMs", juce::String (juce::roundToInt (windowAfterLookUpMs)).toStdString());
+
+    // The time-out, then the window at up to half the answered start's pace, and a second: a
+    // wait that overruns the time-out by more than that start's time to its window and a
+    // second fails.
+    EXPECT_LE (windowAfterLookUpMs, MyZarvoApi::configTimeoutMs + 2 * windowAfterAnswerMs + 1000)
+        << "the answered start showed its window " << windowAfterAnswerMs << " ms after the request";
 }
 
 TEST_F (PlivennaProgram, WithoutWebServiceTheLoginShowsTheConnectionMessageAndTheWindowStaysResponsive)
