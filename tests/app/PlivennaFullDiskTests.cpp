@@ -80,8 +80,8 @@ TEST_F (PlivennaFiles, ASaveThatDoesNotFitLeavesTheSettingsFileWholeAndTellsTheU
 
     const Case cases[] {
         { "the start's rewrite", true, PlivennaProcess::WebService::none, Quit::closeButton, false,
-          "The settings file could not be written again in its own form: " + reason
-              + ". The program goes on with the settings it read; the file is left as it was." },
+          reason + ". The settings file is read but not written again in its own form: the program goes on with the "
+                   "settings it read, and the file is left as it was." },
         { "a delayed save", false, PlivennaProcess::WebService::standIn, Quit::closeButton, false, toldDelayed },
         { "a delayed save, then a quit signal", false, PlivennaProcess::WebService::standIn, Quit::signal, false, toldDelayed },
         { "the save at quit", false, PlivennaProcess::WebService::none, Quit::closeButton, true, toldAtQuit },

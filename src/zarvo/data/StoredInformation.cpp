@@ -133,8 +133,9 @@ std::unique_ptr<juce::PropertiesFile> StoredInformation::openUserSettings (const
     {
         juce::Logger::writeToLog ("StoredInformation: the settings file " + file.getFullPathName()
                                   + " is read but not written again in its own form: " + checked.notWritten);
-        notices.add ("The settings file could not be written again in its own form: " + checked.notWritten
-                     + ". The program goes on with the settings it read; the file is left as it was.");
+        // The reason says what could not be saved and why, as a save's failure does.
+        notices.add (checked.notWritten + ". The settings file is read but not written again in its own form: the "
+                     "program goes on with the settings it read, and the file is left as it was.");
     }
 
     // Without a file of its own, JUCE's properties file reads nothing and never writes: the
@@ -204,7 +205,7 @@ void StoredInformation::readStoredList()
         juce::Logger::writeToLog ("StoredInformation: the stored plug-in list is not read (" + reason + ") and its text cannot be kept: "
                                   + writeError);
         startNotices.add ("The stored plug-in list could not be read (" + reason + "), so the list starts empty. "
-                          "Its text could not be kept: " + writeError + ".");
+                          "Its text is not kept: " + writeError + ".");
         return;
     }
 
