@@ -235,36 +235,57 @@ TEST_F (SettingsSaverTest, AnInterruptedWriteLeavesTheOldFileWhole)
     EXPECT_EQ (readByJuce (settingsFile)["pluginList"], listText (2000));
 }
 
-TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceAndTheSaveAtQuitEveryTime)
+TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceForEachReasonAndTheSaveAtQuitEveryTime)
 {
+    const juce::String reasons[] {
+        "\"" + settingsFile.getFullPathName() + "\" could not be saved: No space left on device",
+        "The settings folder \"" + folder.getFolder().getFullPathName() + "\" was removed while Plivenna ran, and another "
+        "Plivenna runs with the settings there now; only one may write them"
+    };
+
     juce::PropertiesFile file (optionsIn (folder.getFolder()));
-    std::atomic<int> tries { 0 };
+    std::atomic<int> tries { 0 }, reason { 0 };
     SettingsSaver saver (file, 60000, [&] (const juce::StringPairArray&, juce::OutputStream&)
     {
         ++tries;
-        return juce::Result::fail ("\"" + settingsFile.getFullPathName() + "\" could not be saved: No space left on device");
+        return juce::Result::fail (reasons[reason.load()]);
     });
 
     juce::StringArray told;
     saver.onFailure = [&] (const juce::String& error) { told.add (error); };
 
-    // The delayed saves: told at the first failure; the next only says the same, in the log.
-    for (int change = 1; change <= 2; ++change)
+    // The delayed saves: told at the first failure; the next for the same reason only says the
+    // same, in the log; a failure for another reason is news, told once as well.
+    struct Change
     {
+        int reason, told;
+    };
+
+    const Change changes[] { { 0, 1 }, { 0, 1 }, { 1, 2 }, { 1, 2 } };
+
+    for (int change = 1; change <= (int) std::size (changes); ++change)
+    {
+        const auto& c = changes[change - 1];
+        reason = c.reason;
         file.setValue ("changed", change);
         saver.saveInBackground();
         ASSERT_TRUE (runMessagesUntil ([&] { return tries == change; }));
+
+        if (told.size() < c.told)
+            ASSERT_TRUE (runMessagesUntil ([&] { return told.size() == c.told; })) << told.joinIntoString ("\n");
+
         runMessagesFor (100);
-        EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+        EXPECT_EQ (told.size(), c.told) << "change " << change << ": " << told.joinIntoString ("\n");
+        EXPECT_EQ (told[told.size() - 1], reasons[c.reason]);
     }
 
     // The save at quit fails as well: the changes are lost with the quit, which is told
     // whatever was told before, and as often as it happens.
     EXPECT_FALSE (saver.saveIfNeeded());
-    EXPECT_EQ (told.size(), 2) << told.joinIntoString ("\n");
-    EXPECT_FALSE (saver.saveIfNeeded());
     EXPECT_EQ (told.size(), 3) << told.joinIntoString ("\n");
-    EXPECT_EQ (told[2], told[0]);
+    EXPECT_FALSE (saver.saveIfNeeded());
+    EXPECT_EQ (told.size(), 4) << told.joinIntoString ("\n");
+    EXPECT_EQ (told[3], reasons[1]);
     EXPECT_FALSE (settingsFile.exists());
 
     // The saver's own end tells nobody.

@@ -158,10 +158,17 @@ void SettingsSaver::reportFailure (const juce::String& error, Told told)
 {
     juce::Logger::writeToLog ("SettingsSaver: the settings are not saved: " + error);
 
-    // A delayed save's failure is told once until a save succeeds again: every later try would
-    // only say the same, and the user knows that the settings wait in memory.
-    if (failureTold.exchange (true) && told == Told::once)
-        return;
+    // A delayed save's failure is told once until a save succeeds again: every later try for
+    // the same reason would only say the same, and the user knows that the settings wait in
+    // memory. Another reason (the disk full, then the folder taken by another program) is news.
+    {
+        const std::scoped_lock lock (failureToldLock);
+
+        if (told == Told::once && error == failureTold)
+            return;
+
+        failureTold = error;
+    }
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -230,7 +237,11 @@ juce::Result SettingsSaver::save()
     if (const auto committed = out.commit(); committed.failed())
         return committed;
 
-    failureTold = false;
+    {
+        const std::scoped_lock lock (failureToldLock);
+        failureTold = {};
+    }
+
     properties.setNeedsToBeSaved (false);
     return juce::Result::ok();
 }

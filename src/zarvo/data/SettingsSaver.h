@@ -68,8 +68,8 @@ public:
     void deferredValuesChanged();
 
     /** Called on the message thread with the reason when a save fails (the message names the
-        file and the system's reason): for the delayed saves once until a save succeeds again,
-        for `saveIfNeeded` every time; every failure is also logged. The values stay unsaved in
+        file and the system's reason): for the delayed saves once for each reason until a save
+        succeeds again, for `saveIfNeeded` every time; every failure is also logged. The values stay unsaved in
         memory, and the next change or the quit tries again. */
     std::function<void (const juce::String& error)> onFailure;
 
@@ -100,7 +100,7 @@ private:
     juce::Result save();
 
     /** Any thread: logs a failed save and tells `onFailure` of it; of a delayed save only when
-        it is the first failure since the last save. */
+        its reason is not the one last told since the last save. */
     enum class Told { once, always };
     void reportFailure (const juce::String& error, Told told);
 
@@ -132,7 +132,9 @@ private:
         of snapshots reach the property set in the order they were taken. */
     juce::CriticalSection saveLock;
 
-    std::atomic<bool> failureTold { false };
+    /** The failure last told since the last save that succeeded; empty when none. */
+    juce::String failureTold;
+    std::mutex failureToldLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SettingsSaver)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsSaver)

@@ -67,10 +67,10 @@ public:
     bool saveIfNeeded();
 
     /** Called on the message thread with what the user must be told when the settings could
-        not be saved: for the delayed saves once, until a save succeeds again; for the save at
-        quit every time (every failure is logged). A failure keeps the settings file as it was;
-        the values stay in memory, and the next change tries again. Not called from the
-        destructor. */
+        not be saved: for the delayed saves once for each reason, until a save succeeds again;
+        for the save at quit every time (every failure is logged). A failure keeps the settings
+        file as it was; the values stay in memory, and the next change tries again. Not called
+        from the destructor. */
     std::function<void (const juce::String& message)> onSaveFailure;
 
     static constexpr int millisecondsBeforeSaving = 5000;
