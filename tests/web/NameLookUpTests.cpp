@@ -79,9 +79,7 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
     ASSERT_TRUE (server->isRunning());
     const auto root = juce::String ("http://") + hangingHost + ":" + juce::String (server->getPort());
 
-    juce::DynamicObject::Ptr answer (new juce::DynamicObject());
-    answer->setProperty ("body", R"({"status":"ok","token":"t"})");
-    server->script (juce::String (MyZarvoApi::apiPath) + "login", juce::var (answer.get()));
+    server->script (juce::String (MyZarvoApi::apiPath) + "login", behaviour ({ { "body", R"({"status":"ok","token":"t"})" } }));
 
     ASSERT_TRUE (putOnLoopback (true));
     auto login = MyZarvoApi::login (root, "u", "p", nullptr);

@@ -15,21 +15,12 @@
 using zarvo::MyZarvoApi;
 using zarvo::RestRequest;
 using zarvo::test::CapturingLogger;
+using zarvo::test::behaviour;
 using zarvo::test::ServerProcess;
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    juce::DynamicObject::Ptr o (new juce::DynamicObject());
-
-    for (auto& [name, value] : properties)
-        o->setProperty (name, value);
-
-    return juce::var (o.get());
-}
 
 // A valid answer of every call, padded to `bytes`.
 juce::String validAnswer (int bytes)
