@@ -160,7 +160,7 @@ TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
 {
     TemporaryFolder folder;
 
-    // Left alone, it ends within its time-out.
+    // Left alone, it waits for the look-up until its time-out, and no longer.
     {
         constexpr int timeoutMs = 1000;
         const auto started = Clock::now();
@@ -168,8 +168,11 @@ TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
                                 WebDownload::fetch, timeoutMs);
 
         EXPECT_TRUE (waitUntil ([&] { return task.hasFinished(); }, timeoutMs + boundMs));
-        EXPECT_LE (millisecondsSince (started), timeoutMs + boundMs);
+        const auto elapsed = millisecondsSince (started);
+        EXPECT_GE (elapsed, timeoutMs - 100);
+        EXPECT_LE (elapsed, timeoutMs + boundMs);
         EXPECT_FALSE (task.succeeded());
+        EXPECT_TRUE (getNamesAsked().loadFileAsString().contains ("images-1.zarvo.example"));
     }
 
     // Destroyed during its look-up, as the program's end destroys the cache: at once.
