@@ -254,7 +254,12 @@ TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceAndTheSaveAtQuitEveryTime
         file.setValue ("changed", change);
         saver.saveInBackground();
         ASSERT_TRUE (runMessagesUntil ([&] { return tries == change; }));
-        runMessagesFor (100);
+
+        if (change == 1)
+            EXPECT_TRUE (runMessagesUntil ([&] { return ! told.isEmpty(); }));
+        else
+            runMessagesFor (100);   // time for a second telling to arrive, which must not
+
         EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
     }
 
