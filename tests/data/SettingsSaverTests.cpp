@@ -274,7 +274,7 @@ TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceForEachReasonAndTheSaveAt
         if (told.size() < c.told)
             ASSERT_TRUE (runMessagesUntil ([&] { return told.size() == c.told; })) << told.joinIntoString ("\n");
 
-        runMessagesFor (100);
+        runMessagesFor (100);   // time for a further telling to arrive, which must not
         EXPECT_EQ (told.size(), c.told) << "change " << change << ": " << told.joinIntoString ("\n");
         EXPECT_EQ (told[told.size() - 1], reasons[c.reason]);
     }

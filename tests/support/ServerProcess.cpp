@@ -67,6 +67,16 @@ void ServerProcess::script (const juce::String& path, const juce::var& behaviour
     postJson ("/_fault/script", juce::var (scriptObject.get()));
 }
 
+juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+
+    for (auto& [name, value] : properties)
+        o->setProperty (name, value);
+
+    return juce::var (o.get());
+}
+
 juce::String keysOfTheirOwn (int count)
 {
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";

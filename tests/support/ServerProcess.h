@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace zarvo::test
 {
@@ -44,6 +46,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ServerProcess)
 };
+
+/** A behaviour of the fault server for `ServerProcess::script`: these properties (see
+    faultserver.py). */
+juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties);
 
 /** The members of a JSON object for answers that hold very many keys: `count` keys of short
     names of their own ("0" to "9", "a" to "Z", then two characters and more), each with the

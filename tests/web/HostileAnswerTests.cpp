@@ -7,20 +7,11 @@
 
 using zarvo::RestRequest;
 using zarvo::test::CapturingLogger;
+using zarvo::test::behaviour;
 using zarvo::test::ServerProcess;
 
 namespace
 {
-juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    juce::DynamicObject::Ptr o (new juce::DynamicObject());
-
-    for (auto& [name, value] : properties)
-        o->setProperty (name, value);
-
-    return juce::var (o.get());
-}
-
 class HostileAnswers : public ::testing::Test
 {
 protected:

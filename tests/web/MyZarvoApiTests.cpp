@@ -149,6 +149,50 @@ TEST (MyZarvoApiAnswers, CreateAnswers)
                "Not a developer");
 }
 
+// The limits of each call were fitted to the stand-in's longest answers: lowered below them, a
+// sync of that many plug-ins fails. The stand-in looks up each unknown plug-in's brand among
+// all brands and each created entry's path among all paths, so that the script takes hours at
+// 100,000 plug-ins; at 30,000 it takes about a minute.
+TEST (MyZarvoApiAnswers, TheStandInsLongestAnswersFitTheirLimits)
+{
+    constexpr int plugins = 30000;
+    zarvo::test::TemporaryFolder folder;
+
+    juce::ChildProcess script;
+    ASSERT_TRUE (script.start (juce::StringArray { ZARVO_WEB_PYTHON, ZARVO_WEB_TEST_DIR "/largest-report-answer.py",
+                                                   "--plugins", juce::String (plugins),
+                                                   "--write", folder.getFolder().getFullPathName() }));
+    const auto printed = script.readAllProcessOutput();
+    ASSERT_EQ (script.getExitCode(), 0u) << printed;
+
+    struct Case
+    {
+        const char* file;
+        const zarvo::OutsideText::Limits& limits;
+    };
+
+    const Case cases[] = {
+        { "configuration.json", RestRequest::defaultAnswerLimits },
+        { "login-of-a-developer.json", RestRequest::defaultAnswerLimits },
+        { "creation-of-entries.json", RestRequest::defaultAnswerLimits },
+        { "sync-all-known-and-newer.json", MyZarvoApi::reportAnswerLimits },
+        { "sync-none-known.json", MyZarvoApi::reportAnswerLimits },
+        { "update-of-all-developers.json", MyZarvoApi::reportAnswerLimits },
+    };
+
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles), (int) std::size (cases)) << printed;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE ((folder / c.file).loadFileAsData (bytes));
+        EXPECT_GT (bytes.getSize(), 0u);
+        EXPECT_EQ (zarvo::OutsideText::checkJson (static_cast<const char*> (bytes.getData()), bytes.getSize(), c.limits),
+                   juce::String());
+    }
+}
+
 TEST (MyZarvoApiRequests, CreateBodyNamesAndOrder)
 {
     CreateProductRequest request;

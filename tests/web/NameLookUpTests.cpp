@@ -79,9 +79,7 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
     ASSERT_TRUE (server->isRunning());
     const auto root = juce::String ("http://") + hangingHost + ":" + juce::String (server->getPort());
 
-    juce::DynamicObject::Ptr answer (new juce::DynamicObject());
-    answer->setProperty ("body", R"({"status":"ok","token":"t"})");
-    server->script (juce::String (MyZarvoApi::apiPath) + "login", juce::var (answer.get()));
+    server->script (juce::String (MyZarvoApi::apiPath) + "login", behaviour ({ { "body", R"({"status":"ok","token":"t"})" } }));
 
     ASSERT_TRUE (putOnLoopback (true));
     auto login = MyZarvoApi::login (root, "u", "p", nullptr);
@@ -94,11 +92,15 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
 
     const auto noConnection = RestRequest::getConnectionFailedMessage();
 
+    // The transfer tells no message of its own: the REST layer tells this outcome as `noConnection`.
+    const auto timedOutBeforeAnAnswer = juce::String ("timed out, status 0");
+
     struct Call
     {
         const char* name;
         int32_t timeoutMs;
-        std::function<juce::String()> run;   // what the user would be told
+        std::function<juce::String()> run;   // what the user would be told (the transfer: its outcome)
+        juce::String expected;
         std::atomic<int64_t> tookMs { -1 };
         juce::String error;
     };
@@ -111,18 +113,19 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
               request.deadline = Clock::now() + std::chrono::milliseconds (callTimeoutMs);
               request.maxAnswerBytes = 1024;
               const auto answer = WebTransfer::perform (request);
-              // What the REST layer makes of it.
-              return answer.outcome == WebTransfer::Outcome::timedOut && answer.statusCode == 0
-                         ? RestRequest::getConnectionFailedMessage() : answer.error;
-          } },
-        { "config", MyZarvoApi::configTimeoutMs, [&root] { return MyZarvoApi::getConfig (root, nullptr).getErrorMessage(); } },
-        { "login", MyZarvoApi::loginTimeoutMs, [&root] { return MyZarvoApi::login (root, "u", "p", nullptr).getErrorMessage(); } },
+              return (answer.outcome == WebTransfer::Outcome::timedOut ? juce::String ("timed out")
+                                                                        : "not timed out (" + answer.error + ")")
+                     + ", status " + juce::String (answer.statusCode);
+          }, timedOutBeforeAnAnswer },
+        { "config", MyZarvoApi::configTimeoutMs, [&root] { return MyZarvoApi::getConfig (root, nullptr).getErrorMessage(); }, noConnection },
+        { "login", MyZarvoApi::loginTimeoutMs, [&root] { return MyZarvoApi::login (root, "u", "p", nullptr).getErrorMessage(); }, noConnection },
         { "report", callTimeoutMs, [&]
           {
               return api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all)).getErrorMessage();
-          } },
-        { "update", callTimeoutMs, [&] { return api.sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).getErrorMessage(); } },
-        { "create", callTimeoutMs, [&] { return api.createProductEntry ({}).getErrorMessage(); } },
+          }, noConnection },
+        { "update", callTimeoutMs, [&] { return api.sendZarvoUpdate (noPlugins, MyZarvoApi::UpdateOs::Linux).getErrorMessage(); },
+          noConnection },
+        { "create", callTimeoutMs, [&] { return api.createProductEntry ({}).getErrorMessage(); }, noConnection },
     };
 
     // All at once, each timed from its own start: the table takes as long as its longest call.
@@ -144,7 +147,7 @@ TEST_F (NameLookUp, EveryCallEndsWithinItsTimeOut)
     for (auto& call : calls)
     {
         SCOPED_TRACE (call.name);
-        EXPECT_EQ (call.error, noConnection);
+        EXPECT_EQ (call.error, call.expected);
         EXPECT_GE (call.tookMs, call.timeoutMs - 100);
         EXPECT_LE (call.tookMs, call.timeoutMs + boundMs);
     }
@@ -157,7 +160,7 @@ TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
 {
     TemporaryFolder folder;
 
-    // Left alone, it ends within its time-out.
+    // Left alone, it waits for the look-up until its time-out, and no longer.
     {
         constexpr int timeoutMs = 1000;
         const auto started = Clock::now();
@@ -165,8 +168,11 @@ TEST_F (NameLookUp, AnImageDownloadEndsWithinItsTimeOutAndGoesAtOnce)
                                 WebDownload::fetch, timeoutMs);
 
         EXPECT_TRUE (waitUntil ([&] { return task.hasFinished(); }, timeoutMs + boundMs));
-        EXPECT_LE (millisecondsSince (started), timeoutMs + boundMs);
+        const auto elapsed = millisecondsSince (started);
+        EXPECT_GE (elapsed, timeoutMs - 100);
+        EXPECT_LE (elapsed, timeoutMs + boundMs);
         EXPECT_FALSE (task.succeeded());
+        EXPECT_TRUE (getNamesAsked().loadFileAsString().contains ("images-1.zarvo.example"));
     }
 
     // Destroyed during its look-up, as the program's end destroys the cache: at once.

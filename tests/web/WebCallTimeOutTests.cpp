@@ -15,21 +15,12 @@
 using zarvo::MyZarvoApi;
 using zarvo::RestRequest;
 using zarvo::test::CapturingLogger;
+using zarvo::test::behaviour;
 using zarvo::test::ServerProcess;
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-juce::var behaviour (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    juce::DynamicObject::Ptr o (new juce::DynamicObject());
-
-    for (auto& [name, value] : properties)
-        o->setProperty (name, value);
-
-    return juce::var (o.get());
-}
 
 // A valid answer of every call, padded to `bytes`.
 juce::String validAnswer (int bytes)
@@ -282,38 +273,48 @@ TEST (WebCallTimeOuts, AnswersOfManyKeysAreRefusedAsQuicklyAsOthersAreRead)
 }
 
 // Each header line of an answer once went into a list that looked through all the names before
-// it: 300 kB of short header lines, each of a name of its own, took seconds to read, and the
-// answer after them came too late.
-TEST (WebCallTimeOuts, AnAnswerAfterAFloodOfHeaderLinesIsReadWithinTheTimeOut)
+// it: 300 kB of short header lines, each of a name of its own, took 6 to 12 seconds to read, and
+// the answer after them came too late. Read in linear time, they take about as long as the
+// same bytes in the answer's body, timed in the same run.
+TEST (WebCallTimeOuts, AnAnswerAfterAFloodOfHeaderLinesIsReadAsFastAsTheSameBytesInItsBody)
 {
     auto server = ServerProcess::startFaultServer();
     ASSERT_TRUE (server->isRunning());
 
-    // Read in linear time, they take a few hundred milliseconds on a busy machine; they took
-    // 8 to 12 seconds.
-    constexpr int32_t timeoutMs = 2000;
-    const auto login = logInTo (*server, timeoutMs);
+    // The time-out is no measure here: on a busy machine the fault server alone takes a while
+    // to build and send the lines.
+    const auto login = logInTo (*server, MyZarvoApi::loginTimeoutMs);
     ASSERT_NE (login, nullptr);
     auto& api = *login;
 
     // "000: " to "x6f: ", each a name of its own in any letter case: 7 bytes a line, 300 kB.
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr int numLines = 43000;
     juce::Array<juce::var> lines;
 
-    for (int i = 0; i < 43000; ++i)
+    for (int i = 0; i < numLines; ++i)
     {
         const char name[] = { digits[i / 1296], digits[i / 36 % 36], digits[i % 36], 0 };
         lines.add (juce::Array<juce::var> { juce::String (name), "" });
     }
 
-    server->script (juce::String (MyZarvoApi::apiPath) + "report",
-                    behaviour ({ { "body", validAnswer (0) }, { "headers", juce::var (lines) } }));
-
+    const auto path = juce::String (MyZarvoApi::apiPath) + "report";
     const std::vector<zarvo::PluginInformation> noPlugins;
-    const auto started = Clock::now();
-    const auto report = api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all));
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
 
-    EXPECT_TRUE (report.hasValue()) << report.getErrorMessage();
-    EXPECT_LE (tookMs, timeoutMs + marginMs);
+    const auto timedReport = [&] (const juce::var& what)
+    {
+        server->script (path, what);
+        const auto started = Clock::now();
+        const auto report = api.sendReport (MyZarvoApi::ReportRequest (noPlugins, MyZarvoApi::ReportFilter::all));
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started).count();
+        EXPECT_TRUE (report.hasValue()) << report.getErrorMessage();
+        return tookMs;
+    };
+
+    const auto inTheBodyMs = timedReport (behaviour ({ { "body", validAnswer (7 * numLines) } }));
+    const auto inHeaderLinesMs = timedReport (behaviour ({ { "body", validAnswer (0) }, { "headers", juce::var (lines) } }));
+
+    // Room for the fault server's work on each line, well short of what the lines once took.
+    constexpr int lineWorkMs = 3000;
+    EXPECT_LE (inHeaderLinesMs, inTheBodyMs + lineWorkMs) << inTheBodyMs << " ms with the same bytes in the body";
 }

@@ -11,7 +11,8 @@ answer element a sync gets back), each with its own developer (so that the answe
 many brands as it can), with names, paths and addresses of realistic length; a second
 round reports plug-ins that the database does not know. The answers of a few fields are
 measured beside them: the configuration, the login of a developer, and the creation of as
-many entries as an answer of 1 MB holds. --write keeps each answer as a file.
+many entries as an answer of 1 MB holds. --write keeps each answer as a file, named after
+its line ("sync-all-known-and-newer.json").
 """
 
 import argparse
@@ -114,7 +115,7 @@ def main():
 
         if args.write:
             args.write.mkdir(parents=True, exist_ok=True)
-            (args.write / (name.split(",")[0].replace(" ", "-") + ".json")).write_bytes(sent)
+            (args.write / (name.replace(",", "").replace(" ", "-") + ".json")).write_bytes(sent)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,22 @@ fi
 shift
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-silent-resolver.XXXXXX")
+silent_resolver_pid=
+# However the run ends (a failed start, a signal from ctest's time-out), the name server and
+# the folder go with it.
+finish() {
+    if [[ -n "$silent_resolver_pid" ]]; then
+        kill "$silent_resolver_pid" 2>/dev/null
+        wait "$silent_resolver_pid" 2>/dev/null
+    fi
+    rm -rf "$folder"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
 source "$(dirname "$0")/../support/silent-resolver.sh"
 start_silent_resolver "$folder" || exit 96
 
 "$@"
-status=$?
-kill "$silent_resolver_pid"
-wait "$silent_resolver_pid" 2>/dev/null
-rm -rf "$folder"
-exit "$status"

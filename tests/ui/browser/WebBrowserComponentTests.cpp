@@ -581,33 +581,23 @@ TEST_F (WebBrowserComponentTest, AScriptsNewWindowLoadsInTheSameViewThroughTheAl
         { server->getRoot() + "/opened-outside", false },      // 127.0.0.1: outside the list
     };
 
-    // What the page's beacons told after each click: whether window.open gave it a window.
-    const auto opened = [&]
-    {
-        juce::StringArray told;
-        const auto answer = server->getJson ("/_requests");
-
-        if (auto* requests = answer.getArray())
-            for (const auto& request : *requests)
-                if (request["path"].toString().startsWith ("/opened?"))
-                    told.add (request["path"].toString().fromFirstOccurrenceOf ("?", false, false));
-
-        return told;
-    };
+    // How often the page's beacon told after a click whether window.open gave it a window.
+    const auto told = [&] (const char* opened) { return requestsFor (juce::String ("/opened?") + opened).size(); };
 
     RecordingBrowser browser (temporary / "profile");
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.target.toStdString());
-        const auto clicks = opened().size();
+        const auto windows = told ("window"), nones = told ("none");
         const auto page = local ("/open-on-click?to=" + juce::URL::addEscapeChars (c.target, true));
         browser.goToURL (page);
         ASSERT_TRUE (runMessagesUntil ([&] { return browser.hasFinished (page); }));
 
         clickAt (browser.getScreenBounds().getCentre());
-        ASSERT_TRUE (runMessagesUntil ([&] { return opened().size() > clicks; })) << "the click reached no page";
-        EXPECT_EQ (opened()[clicks], "none") << "no second view";
+        ASSERT_TRUE (runMessagesUntil ([&] { return told ("window") + told ("none") > windows + nones; })) << "the click reached no page";
+        EXPECT_EQ (told ("window"), windows) << "no second view";
+        EXPECT_EQ (told ("none"), nones + 1);
 
         const auto path = c.target.fromFirstOccurrenceOf ("//", false, false).fromFirstOccurrenceOf ("/", true, false);
 

@@ -93,12 +93,7 @@ TEST (DownloadFileName, KeepsNoSeparatorButTheSpaceAndNoFormatCharacter)
     {
         for (auto c = range.first; c <= range.last; ++c)
         {
-            const auto character = juce::String::charToString (c);
-            juce::String escaped;
-
-            for (auto* byte = character.toRawUTF8(); *byte != 0; ++byte)
-                escaped << "%" << juce::String::toHexString ((int) (unsigned char) *byte).paddedLeft ('0', 2).toUpperCase();
-
+            const auto escaped = juce::URL::addEscapeChars (juce::String::charToString (c), false);
             EXPECT_EQ (FileDownloadTask::getFileNameFor (juce::URL ("https://h.example/Setup" + escaped + "Zarvo.exe")), juce::String ("SetupZarvo.exe"))
                 << range.category << " U+" << juce::String::toHexString ((int) c).toUpperCase();
         }
