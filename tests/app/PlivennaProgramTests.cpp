@@ -905,3 +905,43 @@ TEST (PlivennaTestDisplay, TakesEveryConnectionOfATestOneAfterAnother)
         ASSERT_TRUE (session.isOpen()) << "connection " << connection;
     }
 }
+
+TEST (PlivennaPrivateNetwork, AStepThatFailsEndsTheServersStartedBeforeIt)
+{
+    // The silent name server starts first; a web site whose files are missing fails before any
+    // stand-in starts, and one whose stand-in does not start fails after the local root's.
+    const struct
+    {
+        const char* what;
+        bool withFiles;
+        int exitCode;
+    } cases[] = {
+        { "the web site's files missing", false, 96 },
+        { "the web site's stand-in not starting", true, 97 },
+    };
+
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+
+    for (const auto& c : cases)
+    {
+        PlivennaHome home;
+        const auto website = home.getHome().getChildFile ("website");
+        ASSERT_TRUE (website.createDirectory().wasOk());
+
+        if (c.withFiles)
+        {
+            for (const auto& [name, text] : { std::pair<const char*, const char*> { "hosts", "" }, { "ca-certificates.crt", "" },
+                                              { "arguments", "--no-such-option\n" } })
+                ASSERT_TRUE (website.getChildFile (name).replaceWithText (text));
+        }
+
+        PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna, {}, website);
+        ASSERT_TRUE (process.hasStarted());
+        EXPECT_EQ (process.waitForExit (waitMs), std::optional<int> (c.exitCode)) << c.what << ": " << process.getStandardError();
+        const auto left = home.findProcessesOfThisHome();
+        EXPECT_TRUE (left.isEmpty()) << c.what << ", left running: " << left.joinIntoString (", ");
+
+        for (const auto& process : left)
+            ::kill ((pid_t) process.getIntValue(), SIGKILL);
+    }
+}
