@@ -141,6 +141,27 @@ protected:
                                                   juce::StringArray { "--script", scriptFile.getFullPathName() });
     }
 
+    /** How long a start whose configuration comes at once, here and now, takes from the
+        request's arrival at the server to its window: the pace at which this machine builds and
+        shows the window, which a busy one stretches many times over. None when it did not show. */
+    std::optional<double> windowAfterAnAnsweredConfigurationMs()
+    {
+        PlivennaHome answeredHome;
+        juce::DynamicObject::Ptr answer (new juce::DynamicObject());
+        answer->setProperty ("body", juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json").loadFileAsString());
+        const auto answered = startWithTheConfigurationAnswered (answeredHome, answer);
+        EXPECT_TRUE (answered->hasStarted());
+
+        const auto windowAtMs = whenTheWindowShows (*answered);
+        const auto request = getTheConfigurationRequest (*answered);
+        EXPECT_TRUE (request.hasProperty ("at")) << juce::JSON::toString (request);
+
+        if (! windowAtMs.has_value() || ! request.hasProperty ("at"))
+            return std::nullopt;
+
+        return *windowAtMs - (double) request["at"] * 1000.0;
+    }
+
     /** The fault server's record of the program's first request once the program has ended;
         void unless that was the configuration's. */
     static juce::var getTheConfigurationRequest (const PlivennaProcess& process)
@@ -221,6 +242,11 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     trickle->setProperty ("rate", 150);
     trickle->setProperty ("body", juce::JSON::toString (config, true));
 
+    // Building and painting the window after the hang-up go at the machine's pace, which a start
+    // answered at once, here and now, measures.
+    const auto windowAfterAnswerMs = windowAfterAnAnsweredConfigurationMs();
+    ASSERT_TRUE (windowAfterAnswerMs.has_value());
+
     const auto process = startWithTheConfigurationAnswered (home, trickle);
     ASSERT_TRUE (process->hasStarted());
 
@@ -232,14 +258,21 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     // painting the window after it, go at the machine's pace (a busy one stretches them many
     // times over) and are the start's own figures (PlivennaStartBenchmark).
     const auto request = getTheConfigurationRequest (*process);
-    ASSERT_TRUE (request.isObject());
+    ASSERT_TRUE (request.hasProperty ("at") && request.hasProperty ("ended")) << juce::JSON::toString (request);
 
     const auto arrivedMs = (double) request["at"] * 1000.0, endedMs = (double) request["ended"] * 1000.0;
+    const auto windowAfterHangUpMs = *windowAtMs - endedMs;
     RecordProperty ("answerHeldMs", juce::String (juce::roundToInt (endedMs - arrivedMs)).toStdString());
-    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (*windowAtMs - endedMs)).toStdString());
+    RecordProperty ("windowAfterAnswerMs", juce::String (juce::roundToInt (*windowAfterAnswerMs)).toStdString());
+    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (windowAfterHangUpMs)).toStdString());
 
     // The time-out, and the server's next writes of the trickle, which notice the hang-up.
     EXPECT_LE (endedMs - arrivedMs, MyZarvoApi::configTimeoutMs + 1000);
+
+    // Then the window at up to half the answered start's pace, and a second: a program that
+    // hangs up on time and then still keeps its window fails.
+    EXPECT_LE (windowAfterHangUpMs, 2 * *windowAfterAnswerMs + 1000)
+        << "the answered start showed its window " << *windowAfterAnswerMs << " ms after the request";
 }
 
 TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
@@ -249,17 +282,9 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
     // the time-out the window is built and shown at the machine's pace, which a busy machine
     // stretches many times over: a start whose configuration comes at once, here and now,
     // says how long that takes, from the request's arrival at the server to its window.
-    PlivennaHome answeredHome;
-    juce::DynamicObject::Ptr answer (new juce::DynamicObject());
-    answer->setProperty ("body", juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json").loadFileAsString());
-    const auto answered = startWithTheConfigurationAnswered (answeredHome, answer);
-    ASSERT_TRUE (answered->hasStarted());
-
-    const auto answeredWindowAtMs = whenTheWindowShows (*answered);
-    ASSERT_TRUE (answeredWindowAtMs.has_value());
-    const auto request = getTheConfigurationRequest (*answered);
-    ASSERT_TRUE (request.isObject());
-    const auto windowAfterAnswerMs = *answeredWindowAtMs - (double) request["at"] * 1000.0;
+    const auto windowAfterAnswer = windowAfterAnAnsweredConfigurationMs();
+    ASSERT_TRUE (windowAfterAnswer.has_value());
+    const auto windowAfterAnswerMs = *windowAfterAnswer;
 
     // The local root refuses at once; the look-up of the web site's name never answers (it
     // would give up after a minute).
