@@ -100,9 +100,7 @@ void startToDrawnWindow (benchmark::State& state)
         state.SetIterationTime (elapsed);
 
         state.PauseTiming();
-        for (auto& entry : home.findProcessesOfThisHome())
-            if (entry.endsWith (" Plivenna"))
-                residentMegabytes = readResidentMegabytes (entry.upToFirstOccurrenceOf (" ", false, false));
+        residentMegabytes = readResidentMegabytes (home.findProgramPid ("Plivenna"));
 
         x.requestClose (window);
         process.waitForExit (test::waitMs);

@@ -170,15 +170,6 @@ double bootClockSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec / 1.0e9;
 }
 
-int findProgramPid (const PlivennaHome& home, const juce::String& programName)
-{
-    for (auto& entry : home.findProcessesOfThisHome())
-        if (entry.fromFirstOccurrenceOf (" ", false, false) == programName)
-            return entry.upToFirstOccurrenceOf (" ", false, false).getIntValue();
-
-    return 0;
-}
-
 /** The display's picture of an area is more than one colour: something has been drawn there. */
 class PaintedCheck final
 {
@@ -261,7 +252,7 @@ void figureStartup (int size, int runs)
 
         const auto paintedAt = bootClockSeconds();
         int pid = 0;
-        waitUntil ([&] { return (pid = findProgramPid (home, "Plivenna")) > 0; }, 5000);
+        waitUntil ([&] { return (pid = home.findProgramPid ("Plivenna").getIntValue()) > 0; }, 5000);
 
         if (shown && pid > 0)
             if (const auto started = readProcessStartSeconds (pid))
@@ -319,8 +310,8 @@ void figureMemory (int size)
 
     // The view starts the browser's helper; then the resident size is read once it has
     // stopped growing for two seconds.
-    const auto viewShown = waitUntil ([&] { return findProgramPid (home, "PlivennaWebView") > 0; });
-    const auto pid = findProgramPid (home, "Plivenna");
+    const auto viewShown = waitUntil ([&] { return home.findProgramPid ("PlivennaWebView").getIntValue() > 0; });
+    const auto pid = home.findProgramPid ("Plivenna").getIntValue();
     int rss = 0, steadyFor = 0;
 
     while (viewShown && pid > 0 && steadyFor < 8)
@@ -338,7 +329,7 @@ void figureMemory (int size)
     else
     {
         const auto peak = readStatusKb (pid, "VmHWM").value_or (0);
-        const auto helper = readStatusKb (findProgramPid (home, "PlivennaWebView"), "VmRSS").value_or (0);
+        const auto helper = readStatusKb (home.findProgramPid ("PlivennaWebView").getIntValue(), "VmRSS").value_or (0);
         printFigure (name, juce::String (rss / 1024.0, 1) + " MiB (peak " + juce::String (peak / 1024.0, 1)
                                + " MiB; browser helper beside it " + juce::String (helper / 1024.0, 1) + " MiB)");
     }

@@ -454,13 +454,7 @@ TEST_F (PlivennaProgram, AQuitSignalWhileTheBoxOfAnUnusableSettingsFolderIsUpEnd
     ASSERT_TRUE (box.isObject()) << driver.describe() << process->getStandardError();
     EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains ("Permission denied")) << driver.describe();
 
-    // The program itself, not the script that runs it in its private network.
-    juce::String pid;
-
-    for (const auto& running : home.findProcessesOfThisHome())
-        if (running.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
-            pid = running.upToFirstOccurrenceOf (" ", false, false);
-
+    const auto pid = home.findProgramPid (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName());
     ASSERT_TRUE (pid.isNotEmpty()) << home.findProcessesOfThisHome().joinIntoString (", ");
     ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), SIGTERM), 0);
 
@@ -780,12 +774,7 @@ TEST (PlivennaDemo, AQuitSignalToTheDemoEndsEverythingThatItStarted)
 
         // The plug-in that crashes on its first load only notes it in the profile: the one beside
         // it in the build folder made the tests' copies of it load at once.
-        juce::String plivenna;
-
-        for (const auto& process : profile.findProcessesOfThisHome())
-            if (process.endsWith (" Plivenna"))
-                plivenna = process.upToFirstOccurrenceOf (" ", false, false);
-
+        const auto plivenna = profile.findProgramPid ("Plivenna");
         std::ifstream environment ("/proc/" + plivenna.toStdString() + "/environ");
         const std::string entries { std::istreambuf_iterator<char> (environment), {} };
         EXPECT_NE (entries.find ("ZARVO_FIXTURE_MARKER=" + profile.getHome().getFullPathName().toStdString() + "/"), std::string::npos)
