@@ -834,6 +834,7 @@ TEST (PlivennaDemo, BuildsOnlyTheProgramsAndThePluginsThatItsProfileScans)
         arguments.addArray (buildTargets);
         EXPECT_TRUE (ninja.start (arguments));
         const auto commands = ninja.readAllProcessOutput();
+        EXPECT_TRUE (ninja.waitForProcessToFinish (waitMs)) << commands;
         EXPECT_EQ (ninja.getExitCode(), 0u) << commands;
 
         std::set<juce::String> files;

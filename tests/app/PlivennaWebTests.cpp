@@ -536,6 +536,7 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     ASSERT_TRUE (profileStep.start (juce::StringArray { "bash", juce::File (ZARVO_APP_DEMO_SCRIPT).getSiblingFile ("demo-profile.sh").getFullPathName(),
                                                         ZARVO_APP_BUILD_DIR, home.getHome().getFullPathName() }));
     const auto profileOutput = profileStep.readAllProcessOutput();
+    ASSERT_TRUE (profileStep.waitForProcessToFinish (waitMs)) << profileOutput;
     ASSERT_EQ (profileStep.getExitCode(), 0u) << profileOutput;
 
     const auto websiteFolder = home.getHome().getChildFile ("website");

@@ -319,6 +319,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondDemoSaysThatTheDemoRunsAndLeavesItAlo
     ASSERT_TRUE (secondDemo.start (juce::StringArray { "bash", ZARVO_APP_DEMO_SCRIPT }));
     const auto output = secondDemo.readAllProcessOutput();
 
+    ASSERT_TRUE (secondDemo.waitForProcessToFinish (waitMs)) << output;
     EXPECT_EQ (secondDemo.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("The demo is already running")) << output;
     EXPECT_FALSE (output.contains ("port 80")) << output;
