@@ -23,6 +23,7 @@
 #include "../PluginCollection.h"
 
 #include "support/Display.h"
+#include "support/PeakMemory.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
@@ -135,19 +136,6 @@ juce::String readProcFile (const juce::String& path)
     std::ifstream in (path.toStdString(), std::ios::binary);
     const std::string data ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
     return juce::String::fromUTF8 (data.data(), (int) data.size());
-}
-
-/** A field of /proc/<pid>/status in kB, e.g. "VmRSS". */
-std::optional<int> readStatusKb (int pid, const juce::String& field)
-{
-    juce::StringArray lines;
-    lines.addLines (readProcFile ("/proc/" + juce::String (pid) + "/status"));
-
-    for (auto& line : lines)
-        if (line.startsWith (field + ":"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-
-    return std::nullopt;
 }
 
 /** The seconds since boot at which the process started (10 ms steps). */
@@ -312,12 +300,13 @@ void figureMemory (int size)
     // stopped growing for two seconds.
     const auto viewShown = waitUntil ([&] { return home.findProgramPid ("PlivennaWebView").getIntValue() > 0; });
     const auto pid = home.findProgramPid ("Plivenna").getIntValue();
-    int rss = 0, steadyFor = 0;
+    long long rss = 0;
+    int steadyFor = 0;
 
     while (viewShown && pid > 0 && steadyFor < 8)
     {
         juce::Thread::sleep (250);
-        const auto now = readStatusKb (pid, "VmRSS").value_or (0);
+        const auto now = readStatusKilobytes (std::to_string (pid), "VmRSS").value_or (0);
         steadyFor = std::abs (now - rss) < 512 ? steadyFor + 1 : 0;
         rss = now;
     }
@@ -328,8 +317,8 @@ void figureMemory (int size)
     }
     else
     {
-        const auto peak = readStatusKb (pid, "VmHWM").value_or (0);
-        const auto helper = readStatusKb (home.findProgramPid ("PlivennaWebView").getIntValue(), "VmRSS").value_or (0);
+        const auto peak = readStatusKilobytes (std::to_string (pid), "VmHWM").value_or (0);
+        const auto helper = readStatusKilobytes (home.findProgramPid ("PlivennaWebView").toStdString(), "VmRSS").value_or (0);
         printFigure (name, juce::String (rss / 1024.0, 1) + " MiB (peak " + juce::String (peak / 1024.0, 1)
                                + " MiB; browser helper beside it " + juce::String (helper / 1024.0, 1) + " MiB)");
     }
