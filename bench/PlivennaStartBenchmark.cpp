@@ -9,6 +9,7 @@
 #include "XSession.h"
 
 #include "support/Display.h"
+#include "support/PeakMemory.h"
 
 #include "zarvo/data/PluginListText.h"
 #include "zarvo/data/ProgramVersion.h"
@@ -29,19 +30,6 @@ double readLoadAverage()
     double load = 0;
     std::ifstream ("/proc/loadavg") >> load;
     return load;
-}
-
-/** Resident memory of the process in MB: "VmRSS" of /proc/<pid>/status. */
-double readResidentMegabytes (const juce::String& pid)
-{
-    std::ifstream in (("/proc/" + pid + "/status").toStdString());
-    std::string line;
-
-    while (std::getline (in, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::atof (line.substr (6).c_str()) / 1024.0;
-
-    return 0;
 }
 
 void storeList (const test::PlivennaHome& home, int size)
@@ -100,9 +88,7 @@ void startToDrawnWindow (benchmark::State& state)
         state.SetIterationTime (elapsed);
 
         state.PauseTiming();
-        for (auto& entry : home.findProcessesOfThisHome())
-            if (entry.endsWith (" Plivenna"))
-                residentMegabytes = readResidentMegabytes (entry.upToFirstOccurrenceOf (" ", false, false));
+        residentMegabytes = (double) test::readStatusKilobytes (home.findProgramPid ("Plivenna").toStdString(), "VmRSS").value_or (0) / 1024.0;
 
         x.requestClose (window);
         process.waitForExit (test::waitMs);
@@ -172,11 +158,9 @@ BENCHMARK (startToDrawnWindow)->Arg (10000)->Arg (100000)->UseManualTime()->Unit
 
 int main (int argc, char** argv)
 {
+    // Holds a connection to the display for the whole run: the server, alone with the
+    // benchmark, would reset once one case's session has closed, and refuse the next one's.
     test::prepareXlib();
-
-    // Its connection stays for the whole run: the server, alone with the benchmark, would
-    // reset once one case's session has closed, and refuse the next one's.
-    test::isDisplayReachable();
 
     benchmark::Initialize (&argc, argv);
 

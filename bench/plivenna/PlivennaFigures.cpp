@@ -23,6 +23,7 @@
 #include "../PluginCollection.h"
 
 #include "support/Display.h"
+#include "support/PeakMemory.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowDriver.h"
@@ -137,19 +138,6 @@ juce::String readProcFile (const juce::String& path)
     return juce::String::fromUTF8 (data.data(), (int) data.size());
 }
 
-/** A field of /proc/<pid>/status in kB, e.g. "VmRSS". */
-std::optional<int> readStatusKb (int pid, const juce::String& field)
-{
-    juce::StringArray lines;
-    lines.addLines (readProcFile ("/proc/" + juce::String (pid) + "/status"));
-
-    for (auto& line : lines)
-        if (line.startsWith (field + ":"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-
-    return std::nullopt;
-}
-
 /** The seconds since boot at which the process started (10 ms steps). */
 std::optional<double> readProcessStartSeconds (int pid)
 {
@@ -168,15 +156,6 @@ double bootClockSeconds()
     timespec now {};
     ::clock_gettime (CLOCK_BOOTTIME, &now);
     return (double) now.tv_sec + (double) now.tv_nsec / 1.0e9;
-}
-
-int findProgramPid (const PlivennaHome& home, const juce::String& programName)
-{
-    for (auto& entry : home.findProcessesOfThisHome())
-        if (entry.fromFirstOccurrenceOf (" ", false, false) == programName)
-            return entry.upToFirstOccurrenceOf (" ", false, false).getIntValue();
-
-    return 0;
 }
 
 /** The display's picture of an area is more than one colour: something has been drawn there. */
@@ -261,7 +240,7 @@ void figureStartup (int size, int runs)
 
         const auto paintedAt = bootClockSeconds();
         int pid = 0;
-        waitUntil ([&] { return (pid = findProgramPid (home, "Plivenna")) > 0; }, 5000);
+        waitUntil ([&] { return (pid = home.findProgramPid ("Plivenna").getIntValue()) > 0; }, 5000);
 
         if (shown && pid > 0)
             if (const auto started = readProcessStartSeconds (pid))
@@ -319,14 +298,15 @@ void figureMemory (int size)
 
     // The view starts the browser's helper; then the resident size is read once it has
     // stopped growing for two seconds.
-    const auto viewShown = waitUntil ([&] { return findProgramPid (home, "PlivennaWebView") > 0; });
-    const auto pid = findProgramPid (home, "Plivenna");
-    int rss = 0, steadyFor = 0;
+    const auto viewShown = waitUntil ([&] { return home.findProgramPid ("PlivennaWebView").getIntValue() > 0; });
+    const auto pid = home.findProgramPid ("Plivenna").getIntValue();
+    long long rss = 0;
+    int steadyFor = 0;
 
     while (viewShown && pid > 0 && steadyFor < 8)
     {
         juce::Thread::sleep (250);
-        const auto now = readStatusKb (pid, "VmRSS").value_or (0);
+        const auto now = readStatusKilobytes (std::to_string (pid), "VmRSS").value_or (0);
         steadyFor = std::abs (now - rss) < 512 ? steadyFor + 1 : 0;
         rss = now;
     }
@@ -337,8 +317,8 @@ void figureMemory (int size)
     }
     else
     {
-        const auto peak = readStatusKb (pid, "VmHWM").value_or (0);
-        const auto helper = readStatusKb (findProgramPid (home, "PlivennaWebView"), "VmRSS").value_or (0);
+        const auto peak = readStatusKilobytes (std::to_string (pid), "VmHWM").value_or (0);
+        const auto helper = readStatusKilobytes (home.findProgramPid ("PlivennaWebView").toStdString(), "VmRSS").value_or (0);
         printFigure (name, juce::String (rss / 1024.0, 1) + " MiB (peak " + juce::String (peak / 1024.0, 1)
                                + " MiB; browser helper beside it " + juce::String (helper / 1024.0, 1) + " MiB)");
     }

@@ -127,6 +127,31 @@ juce::StringArray PlivennaHome::findProcessesOfThisHome() const
     return found;
 }
 
+juce::String PlivennaHome::findProgramPid (const juce::String& programFileName) const
+{
+    juce::StringArray pids;
+
+    for (const auto& process : findProcessesOfThisHome())
+        if (process.fromFirstOccurrenceOf (" ", false, false) == programFileName)
+            pids.add (process.upToFirstOccurrenceOf (" ", false, false));
+
+    // A child that the program forks (a scan's) runs the program's file until it starts its own,
+    // and on a busy machine the pids wrap round, so a child may come first: the program is the
+    // one whose parent is not the program.
+    for (const auto& pid : pids)
+    {
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const auto stat = readProcessEntries ("/proc/" + pid.toStdString() + "/stat").joinIntoString ("\n");
+        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trim()
+                                .fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+
+        if (stat.isNotEmpty() && ! pids.contains (parent))
+            return pid;
+    }
+
+    return {};
+}
+
 juce::StringPairArray PlivennaHome::localDevelopmentSettings()
 {
     juce::StringPairArray values;

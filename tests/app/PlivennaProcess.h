@@ -47,6 +47,11 @@ public:
         line (pid and program file name). */
     juce::StringArray findProcessesOfThisHome() const;
 
+    /** The pid of the process of this home that runs the program file `programFileName` (such
+        as "Plivenna") and whose parent does not: the program itself, not the script that runs
+        it in its private network nor a child that it forked. Empty when it does not run. */
+    juce::String findProgramPid (const juce::String& programFileName) const;
+
     /** The arguments of a running process (its program first); empty once it has ended. */
     static juce::StringArray getCommandLine (const juce::String& pid);
 

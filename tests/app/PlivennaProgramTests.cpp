@@ -141,6 +141,27 @@ protected:
                                                   juce::StringArray { "--script", scriptFile.getFullPathName() });
     }
 
+    /** How long a start whose configuration comes at once, here and now, takes from the
+        request's arrival at the server to its window: the pace at which this machine builds and
+        shows the window, which a busy one stretches many times over. None when it did not show. */
+    std::optional<double> windowAfterAnAnsweredConfigurationMs()
+    {
+        PlivennaHome answeredHome;
+        juce::DynamicObject::Ptr answer (new juce::DynamicObject());
+        answer->setProperty ("body", juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json").loadFileAsString());
+        const auto answered = startWithTheConfigurationAnswered (answeredHome, answer);
+        EXPECT_TRUE (answered->hasStarted());
+
+        const auto windowAtMs = whenTheWindowShows (*answered);
+        const auto request = getTheConfigurationRequest (*answered);
+        EXPECT_TRUE (request.hasProperty ("at")) << juce::JSON::toString (request);
+
+        if (! windowAtMs.has_value() || ! request.hasProperty ("at"))
+            return std::nullopt;
+
+        return *windowAtMs - (double) request["at"] * 1000.0;
+    }
+
     /** The fault server's record of the program's first request once the program has ended;
         void unless that was the configuration's. */
     static juce::var getTheConfigurationRequest (const PlivennaProcess& process)
@@ -221,6 +242,11 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     trickle->setProperty ("rate", 150);
     trickle->setProperty ("body", juce::JSON::toString (config, true));
 
+    // Building and painting the window after the hang-up go at the machine's pace, which a start
+    // answered at once, here and now, measures.
+    const auto windowAfterAnswerMs = windowAfterAnAnsweredConfigurationMs();
+    ASSERT_TRUE (windowAfterAnswerMs.has_value());
+
     const auto process = startWithTheConfigurationAnswered (home, trickle);
     ASSERT_TRUE (process->hasStarted());
 
@@ -232,14 +258,21 @@ TEST_F (PlivennaProgram, AConfigurationAnswerThatTricklesKeepsTheWindowNoLongerT
     // painting the window after it, go at the machine's pace (a busy one stretches them many
     // times over) and are the start's own figures (PlivennaStartBenchmark).
     const auto request = getTheConfigurationRequest (*process);
-    ASSERT_TRUE (request.isObject());
+    ASSERT_TRUE (request.hasProperty ("at") && request.hasProperty ("ended")) << juce::JSON::toString (request);
 
     const auto arrivedMs = (double) request["at"] * 1000.0, endedMs = (double) request["ended"] * 1000.0;
+    const auto windowAfterHangUpMs = *windowAtMs - endedMs;
     RecordProperty ("answerHeldMs", juce::String (juce::roundToInt (endedMs - arrivedMs)).toStdString());
-    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (*windowAtMs - endedMs)).toStdString());
+    RecordProperty ("windowAfterAnswerMs", juce::String (juce::roundToInt (*windowAfterAnswerMs)).toStdString());
+    RecordProperty ("windowAfterHangUpMs", juce::String (juce::roundToInt (windowAfterHangUpMs)).toStdString());
 
     // The time-out, and the server's next writes of the trickle, which notice the hang-up.
     EXPECT_LE (endedMs - arrivedMs, MyZarvoApi::configTimeoutMs + 1000);
+
+    // Then the window at up to half the answered start's pace, and a second: a program that
+    // hangs up on time and then still keeps its window fails.
+    EXPECT_LE (windowAfterHangUpMs, 2 * *windowAfterAnswerMs + 1000)
+        << "the answered start showed its window " << *windowAfterAnswerMs << " ms after the request";
 }
 
 TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoLongerThanItsTimeOut)
@@ -249,17 +282,9 @@ TEST_F (PlivennaProgram, AConfigurationWhoseNameIsNeverLookedUpKeepsTheWindowNoL
     // the time-out the window is built and shown at the machine's pace, which a busy machine
     // stretches many times over: a start whose configuration comes at once, here and now,
     // says how long that takes, from the request's arrival at the server to its window.
-    PlivennaHome answeredHome;
-    juce::DynamicObject::Ptr answer (new juce::DynamicObject());
-    answer->setProperty ("body", juce::File (ZARVO_APP_STANDIN).getSiblingFile ("data").getChildFile ("config.json").loadFileAsString());
-    const auto answered = startWithTheConfigurationAnswered (answeredHome, answer);
-    ASSERT_TRUE (answered->hasStarted());
-
-    const auto answeredWindowAtMs = whenTheWindowShows (*answered);
-    ASSERT_TRUE (answeredWindowAtMs.has_value());
-    const auto request = getTheConfigurationRequest (*answered);
-    ASSERT_TRUE (request.isObject());
-    const auto windowAfterAnswerMs = *answeredWindowAtMs - (double) request["at"] * 1000.0;
+    const auto windowAfterAnswer = windowAfterAnAnsweredConfigurationMs();
+    ASSERT_TRUE (windowAfterAnswer.has_value());
+    const auto windowAfterAnswerMs = *windowAfterAnswer;
 
     // The local root refuses at once; the look-up of the web site's name never answers (it
     // would give up after a minute).
@@ -429,13 +454,7 @@ TEST_F (PlivennaProgram, AQuitSignalWhileTheBoxOfAnUnusableSettingsFolderIsUpEnd
     ASSERT_TRUE (box.isObject()) << driver.describe() << process->getStandardError();
     EXPECT_TRUE (ComponentQuery::getTexts (box).joinIntoString (" ").contains ("Permission denied")) << driver.describe();
 
-    // The program itself, not the script that runs it in its private network.
-    juce::String pid;
-
-    for (const auto& running : home.findProcessesOfThisHome())
-        if (running.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
-            pid = running.upToFirstOccurrenceOf (" ", false, false);
-
+    const auto pid = home.findProgramPid (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName());
     ASSERT_TRUE (pid.isNotEmpty()) << home.findProcessesOfThisHome().joinIntoString (", ");
     ASSERT_EQ (::kill ((pid_t) pid.getIntValue(), SIGTERM), 0);
 
@@ -755,12 +774,7 @@ TEST (PlivennaDemo, AQuitSignalToTheDemoEndsEverythingThatItStarted)
 
         // The plug-in that crashes on its first load only notes it in the profile: the one beside
         // it in the build folder made the tests' copies of it load at once.
-        juce::String plivenna;
-
-        for (const auto& process : profile.findProcessesOfThisHome())
-            if (process.endsWith (" Plivenna"))
-                plivenna = process.upToFirstOccurrenceOf (" ", false, false);
-
+        const auto plivenna = profile.findProgramPid ("Plivenna");
         std::ifstream environment ("/proc/" + plivenna.toStdString() + "/environ");
         const std::string entries { std::istreambuf_iterator<char> (environment), {} };
         EXPECT_NE (entries.find ("ZARVO_FIXTURE_MARKER=" + profile.getHome().getFullPathName().toStdString() + "/"), std::string::npos)
@@ -820,6 +834,7 @@ TEST (PlivennaDemo, BuildsOnlyTheProgramsAndThePluginsThatItsProfileScans)
         arguments.addArray (buildTargets);
         EXPECT_TRUE (ninja.start (arguments));
         const auto commands = ninja.readAllProcessOutput();
+        EXPECT_TRUE (ninja.waitForProcessToFinish (waitMs)) << commands;
         EXPECT_EQ (ninja.getExitCode(), 0u) << commands;
 
         std::set<juce::String> files;
@@ -903,5 +918,45 @@ TEST (PlivennaTestDisplay, TakesEveryConnectionOfATestOneAfterAnother)
     {
         XSession session;
         ASSERT_TRUE (session.isOpen()) << "connection " << connection;
+    }
+}
+
+TEST (PlivennaPrivateNetwork, AStepThatFailsEndsTheServersStartedBeforeIt)
+{
+    // The silent name server starts first; a web site whose files are missing fails before any
+    // stand-in starts, and one whose stand-in does not start fails after the local root's.
+    const struct
+    {
+        const char* what;
+        bool withFiles;
+        int exitCode;
+    } cases[] = {
+        { "the web site's files missing", false, 96 },
+        { "the web site's stand-in not starting", true, 97 },
+    };
+
+    const ScopedEnvironment silentResolver { "ZARVO_APP_SILENT_RESOLVER", "1" };
+
+    for (const auto& c : cases)
+    {
+        PlivennaHome home;
+        const auto website = home.getHome().getChildFile ("website");
+        ASSERT_TRUE (website.createDirectory().wasOk());
+
+        if (c.withFiles)
+        {
+            for (const auto& [name, text] : { std::pair<const char*, const char*> { "hosts", "" }, { "ca-certificates.crt", "" },
+                                              { "arguments", "--no-such-option\n" } })
+                ASSERT_TRUE (website.getChildFile (name).replaceWithText (text));
+        }
+
+        PlivennaProcess process (home, PlivennaProcess::WebService::standIn, PlivennaProcess::Program::plivenna, {}, website);
+        ASSERT_TRUE (process.hasStarted());
+        EXPECT_EQ (process.waitForExit (waitMs), std::optional<int> (c.exitCode)) << c.what << ": " << process.getStandardError();
+        const auto left = home.findProcessesOfThisHome();
+        EXPECT_TRUE (left.isEmpty()) << c.what << ", left running: " << left.joinIntoString (", ");
+
+        for (const auto& process : left)
+            ::kill ((pid_t) process.getIntValue(), SIGKILL);
     }
 }

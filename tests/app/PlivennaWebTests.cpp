@@ -506,6 +506,25 @@ TEST_F (PlivennaWeb, AQuitWhileLogosAreDownloadingDoesNotWaitForTheirNameLookUp)
     values.set ("pluginList", makeStoredList ({ makePlugin (0x41635631, "Space Verb", "Acme Audio", "1.2.0") }));
     home.writeSettings (values);
 
+    const auto timeTheClose = [&] (PlivennaProcess& process, unsigned long window)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        x.requestClose (window);
+        EXPECT_EQ (process.waitForExit (waitMs), std::optional<int> (0)) << process.getStandardError();
+        return juce::Time::getMillisecondCounterHiRes() - started;
+    };
+
+    // The same program's quit with no look-up pending, here and now: a quit of its own takes
+    // seconds on a busy machine.
+    double controlQuitMs = 0;
+    {
+        const auto control = start();
+        const auto window = startAndLogIn (*control, "demo", "demo-password");
+        ASSERT_NE (window, 0u);
+        controlQuitMs = timeTheClose (*control, window);
+        EXPECT_FALSE (control->getRunFolder().getChildFile ("names-asked").loadFileAsString().contains ("images.zarvo.example"));
+    }
+
     const auto process = start();
     const auto window = startAndLogIn (*process, "demo", "demo-password");
     ASSERT_NE (window, 0u);
@@ -515,10 +534,14 @@ TEST_F (PlivennaWeb, AQuitWhileLogosAreDownloadingDoesNotWaitForTheirNameLookUp)
     ASSERT_TRUE (waitUntil ([&] { return namesAsked.loadFileAsString().contains ("images.zarvo.example"); }))
         << driver->describe();
 
-    const auto started = juce::Time::getMillisecondCounter();
-    x.requestClose (window);
-    EXPECT_EQ (process->waitForExit (waitMs), std::optional<int> (0)) << process->getStandardError();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u) << "the program waited for the look-up";
+    const auto quitMs = timeTheClose (*process, window);
+    RecordProperty ("controlQuitMs", juce::String (juce::roundToInt (controlQuitMs)).toStdString());
+    RecordProperty ("quitMs", juce::String (juce::roundToInt (quitMs)).toStdString());
+
+    // At up to half the control's pace, and a few seconds: a quit that waits for the look-up
+    // (a minute) fails.
+    EXPECT_LT (quitMs, 2 * controlQuitMs + 5000) << "the program waited for the look-up; its quit with none pending took "
+                                                 << controlQuitMs << " ms";
 }
 
 TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
@@ -536,6 +559,7 @@ TEST_F (PlivennaWeb, ADeveloperUpdatesTheTickedPluginsAndCreatesAnEntry)
     ASSERT_TRUE (profileStep.start (juce::StringArray { "bash", juce::File (ZARVO_APP_DEMO_SCRIPT).getSiblingFile ("demo-profile.sh").getFullPathName(),
                                                         ZARVO_APP_BUILD_DIR, home.getHome().getFullPathName() }));
     const auto profileOutput = profileStep.readAllProcessOutput();
+    ASSERT_TRUE (profileStep.waitForProcessToFinish (waitMs)) << profileOutput;
     ASSERT_EQ (profileStep.getExitCode(), 0u) << profileOutput;
 
     const auto websiteFolder = home.getHome().getChildFile ("website");

@@ -55,17 +55,8 @@ protected:
     /** The program's window once the window manager has framed it and it is drawn. */
     unsigned long waitForWindow()
     {
-        unsigned long window = 0;
-
-        waitUntil ([&]
-        {
-            window = x.findWindow (windowTitle);
-            const auto bounds = window != 0 ? x.getBounds (window) : std::nullopt;
-            return bounds.has_value() && ! bounds->isEmpty() && windowManager->getFrameExtents (window).has_value()
-                && x.waitUntilPainted (*bounds, 1000) && x.findWindow (windowTitle) == window;
-        });
-
-        return window;
+        return x.waitForDrawnWindow (windowTitle, waitMs,
+                                     [this] (unsigned long window) { return windowManager->getFrameExtents (window).has_value(); });
     }
 
     std::optional<int> close (PlivennaProcess& process, unsigned long window)
@@ -319,6 +310,7 @@ TEST_F (PlivennaUnderWindowManager, ASecondDemoSaysThatTheDemoRunsAndLeavesItAlo
     ASSERT_TRUE (secondDemo.start (juce::StringArray { "bash", ZARVO_APP_DEMO_SCRIPT }));
     const auto output = secondDemo.readAllProcessOutput();
 
+    ASSERT_TRUE (secondDemo.waitForProcessToFinish (waitMs)) << output;
     EXPECT_EQ (secondDemo.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("The demo is already running")) << output;
     EXPECT_FALSE (output.contains ("port 80")) << output;

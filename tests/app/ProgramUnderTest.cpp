@@ -89,27 +89,7 @@ std::optional<int> ProgramUnderTest::close (PlivennaProcess& process, unsigned l
 
 juce::String ProgramUnderTest::findProgramPid() const
 {
-    juce::StringArray pids;
-
-    for (const auto& process : home.findProcessesOfThisHome())
-        if (process.endsWith (" " + PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName()))
-            pids.add (process.upToFirstOccurrenceOf (" ", false, false));
-
-    // A child that the program forks (a scan's) runs the program's file until it starts its own,
-    // and on a busy machine the pids wrap round, so a child may come first: the program is the
-    // one whose parent is not the program.
-    for (const auto& pid : pids)
-    {
-        // "pid (name) state ppid ...": the name may hold spaces and brackets.
-        const auto stat = juce::File ("/proc/" + pid + "/stat").loadFileAsString();
-        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trim()
-                                .fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-
-        if (stat.isNotEmpty() && ! pids.contains (parent))
-            return pid;
-    }
-
-    return {};
+    return home.findProgramPid (PlivennaProcess::getProgram (PlivennaProcess::Program::underTest).getFileName());
 }
 
 juce::String ProgramUnderTest::getWindowTitle()

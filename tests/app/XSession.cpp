@@ -109,7 +109,8 @@ unsigned long XSession::findWindow (const juce::String& titlePrefix) const
     return search (DefaultRootWindow (display), 2);
 }
 
-unsigned long XSession::waitForDrawnWindow (const juce::String& titlePrefix, int timeoutMs) const
+unsigned long XSession::waitForDrawnWindow (const juce::String& titlePrefix, int timeoutMs,
+                                            const std::function<bool (unsigned long)>& isReady) const
 {
     unsigned long window = 0;
 
@@ -117,7 +118,8 @@ unsigned long XSession::waitForDrawnWindow (const juce::String& titlePrefix, int
     {
         window = findWindow (titlePrefix);
         const auto bounds = window != 0 ? getBounds (window) : std::nullopt;
-        return bounds.has_value() && ! bounds->isEmpty() && waitUntilPainted (*bounds, 1000) && findWindow (titlePrefix) == window;
+        return bounds.has_value() && ! bounds->isEmpty() && (! isReady || isReady (window))
+            && waitUntilPainted (*bounds, 1000) && findWindow (titlePrefix) == window;
     }, timeoutMs);
 
     return drawn ? window : 0;

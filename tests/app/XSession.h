@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <optional>
 
 struct _XDisplay;
@@ -24,10 +25,12 @@ public:
     /** A mapped top-level window whose title starts with the text; 0 when there is none. */
     unsigned long findWindow (const juce::String& titlePrefix) const;
 
-    /** The window of `findWindow` once something has been drawn in it (see `waitUntilPainted`)
-        and it is still the one with that title; 0 when there was none within `timeoutMs`. A
-        window that goes again meanwhile is not taken. */
-    unsigned long waitForDrawnWindow (const juce::String& titlePrefix, int timeoutMs) const;
+    /** The window of `findWindow` once `isReady` holds for it (when given: such as a window
+        manager's frame), something has been drawn in it (see `waitUntilPainted`) and it is
+        still the one with that title; 0 when there was none within `timeoutMs`. A window that
+        goes again meanwhile is not taken. */
+    unsigned long waitForDrawnWindow (const juce::String& titlePrefix, int timeoutMs,
+                                      const std::function<bool (unsigned long)>& isReady = {}) const;
 
     /** The titles of the top-level windows, for messages. */
     juce::StringArray getWindowTitles() const;

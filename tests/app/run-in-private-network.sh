@@ -65,7 +65,17 @@ shift 2
 
 ip link set lo up
 
-silent_resolver_pid=
+# The servers started here end with the script, also when a later step fails: left running,
+# they would hold this namespace and outlive the test.
+silent_resolver_pid= standin_pid= website_pid=
+end_servers() {
+    local pid
+    for pid in $silent_resolver_pid $standin_pid $website_pid; do
+        kill -TERM "$pid" 2>/dev/null && wait "$pid"
+    done
+}
+trap end_servers EXIT
+
 if [[ "${ZARVO_APP_SILENT_RESOLVER:-}" == 1 ]]; then
     source "$(dirname "$0")/../support/silent-resolver.sh"
     start_silent_resolver "$folder" || exit 96
@@ -96,7 +106,6 @@ start_standin() {
     done
 }
 
-standin_pid= website_pid=
 if [[ "$standin" != none ]]; then
     standin_arguments=()
     if [[ -f "$folder/standin-arguments" ]]; then
@@ -129,8 +138,6 @@ import sys, urllib.request
 with urllib.request.urlopen("http://127.0.0.1" + sys.argv[2], timeout=30) as answer:
     open(sys.argv[1], "wb").write(answer.read())
 PY
-    kill -TERM "$standin_pid"
-    wait "$standin_pid"
 fi
 
 if [[ -n "$website_pid" ]]; then
@@ -143,13 +150,6 @@ context.verify_mode = ssl.CERT_NONE
 with urllib.request.urlopen("https://127.0.0.1/_standin/requests", timeout=30, context=context) as answer:
     open(sys.argv[1], "wb").write(answer.read())
 PY
-    kill -TERM "$website_pid"
-    wait "$website_pid"
-fi
-
-if [[ -n "$silent_resolver_pid" ]]; then
-    kill -TERM "$silent_resolver_pid"
-    wait "$silent_resolver_pid"
 fi
 
 if [[ -n "$disk" ]]; then

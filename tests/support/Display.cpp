@@ -7,31 +7,30 @@
 namespace zarvo::test
 {
 
-bool isDisplayReachable()
-{
-    // Asked once per program: the answer cannot change while the tests run. The connection
-    // stays open until the program ends: an X server whose last client leaves resets, and
-    // refuses the connections that come meanwhile, such as the test's next one.
-    static ::Display* const display = []() -> ::Display*
-    {
-        const char* name = std::getenv ("DISPLAY");
-        return name != nullptr && *name != '\0' ? XOpenDisplay (name) : nullptr;
-    }();
-
-    return display != nullptr;
-}
-
 namespace
 {
+/** The connection that prepareXlib() opens and keeps until the program ends. */
+::Display* heldDisplay = nullptr;
+
 int ignoreXErrors (::Display*, XErrorEvent*)   { return 0; }
 int ignoreXIOErrors (::Display*)               { return 0; }
 } // namespace
+
+bool isDisplayReachable()
+{
+    return heldDisplay != nullptr;
+}
 
 void prepareXlib()
 {
     XInitThreads();
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);
+
+    // An X server whose last client leaves resets, and refuses the connections that come
+    // meanwhile, such as the next test's or the next benchmark case's.
+    if (const char* name = std::getenv ("DISPLAY"); heldDisplay == nullptr && name != nullptr && *name != '\0')
+        heldDisplay = XOpenDisplay (name);
 }
 
 } // namespace zarvo::test

@@ -5,7 +5,7 @@
 namespace zarvo::test
 {
 
-/** True when an X display can be opened (DISPLAY is set and its server answers).
+/** True when prepareXlib() found an X display (DISPLAY is set and its server answered).
     Tests that open real windows need one; without it JUCE crashes instead of failing. */
 bool isDisplayReachable();
 
@@ -13,7 +13,9 @@ bool isDisplayReachable();
     Xlib: calls from more than one thread (JUCE's), and X errors left to the program's own
     checks. Xvfb tears windows down while a program may still ask about them (a window that
     another program made and destroyed meanwhile): an error there must fail a test through its
-    assertions, not end the whole program. */
+    assertions, not end the whole program. It also opens a connection to the display that
+    DISPLAY names, held until the program ends, so that the server never finds itself without
+    clients between one test's windows and the next. Every test and benchmark main calls it. */
 void prepareXlib();
 
 } // namespace zarvo::test
