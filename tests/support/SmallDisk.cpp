@@ -38,7 +38,12 @@ bool SmallDisk::isInside()
     if (! started)
         return ::testing::AssertionFailure() << "cannot start unshare";
 
+    // Its output ends before the child is reaped, and JUCE gives 0 for a child not yet reaped.
     const auto output = child.readAllProcessOutput();
+
+    if (! child.waitForProcessToFinish (60000))
+        return ::testing::AssertionFailure() << "the test inside its own mount namespace did not end after its output:\n" << output;
+
     const auto exitCode = child.getExitCode();
 
     if (exitCode != 0)
