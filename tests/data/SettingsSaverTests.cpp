@@ -272,7 +272,9 @@ TEST_F (SettingsSaverTest, AFailedDelayedSaveIsToldOnceForEachReasonAndTheSaveAt
         ASSERT_TRUE (runMessagesUntil ([&] { return tries == change; }));
 
         if (told.size() < c.told)
+        {
             ASSERT_TRUE (runMessagesUntil ([&] { return told.size() == c.told; })) << told.joinIntoString ("\n");
+        }
 
         runMessagesFor (100);   // time for a further telling to arrive, which must not
         EXPECT_EQ (told.size(), c.told) << "change " << change << ": " << told.joinIntoString ("\n");
